@@ -1,0 +1,54 @@
+# `make run` and `make test` work on a fresh Debian 12 machine: both install
+# what is missing first (scripts/setup.sh), then build with CMake + Ninja.
+ARGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build run test test-plain test-sanitize bench fuzz screenshot install clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS)
+
+run: build
+	@if [ -x build/default/src/ui/glintmend ]; then \
+	  build/default/src/ui/glintmend $(ARGS); \
+	else \
+	  echo "The window is not built yet; running glintmend-cli instead."; \
+	  build/default/src/cli/glintmend-cli $(ARGS); \
+	fi
+
+test: test-plain test-sanitize
+
+test-plain: build
+	@ctest --preset default -j $(JOBS)
+
+test-sanitize: setup
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+	@ctest --preset sanitize -j $(JOBS)
+
+bench: setup
+	@scripts/setup.sh hyperfine
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@bench/run.sh
+
+fuzz: setup
+	@scripts/setup.sh clang
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+screenshot: build
+	@scripts/setup.sh xvfb xauth imagemagick
+	@scripts/screenshot.sh
+
+install: build
+	@cmake --install build/default $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf build

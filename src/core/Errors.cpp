@@ -1,0 +1,43 @@
+#include "core/Errors.h"
+
+#include <cstring>
+
+namespace glintmend {
+
+std::string SystemErrorText(int errorCode) {
+  char buffer[256];
+  // GNU strerror_r may return a static string instead of filling the buffer.
+  const char* text = strerror_r(errorCode, buffer, sizeof buffer);
+  return text;
+}
+
+EInvalidGraphic EInvalidGraphic::UnknownExtension(const std::string& extension) {
+  return EInvalidGraphic("拡張子 ." + extension + " の画像形式は処理できません");
+}
+
+EInvalidGraphic EInvalidGraphic::InvalidBitmap() {
+  return EInvalidGraphic("ビットマップイメージが不正です");
+}
+
+EFOpenError::EFOpenError(const std::string& path, int errorCode)
+    : Exception("ファイル " + path + " は開けません。 " + SystemErrorText(errorCode) + " ") {}
+
+EFCreateError::EFCreateError(const std::string& path, int errorCode)
+    : Exception("ファイル \"" + path + "\" を作成できません。" + SystemErrorText(errorCode)) {}
+
+EReadError::EReadError() : Exception("ストリームからの読み込みエラー") {}
+
+EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+
+EJPEG::EJPEG(int messageCode)
+    : Exception("JPEG エラー #" + std::to_string(messageCode)), code_(messageCode) {}
+
+EConvertError::EConvertError(const std::string& sourceClass, const std::string& targetClass)
+    : Exception(sourceClass + " を " + targetClass + " に代入することはできません") {}
+
+EOSError::EOSError(int errorCode)
+    : Exception("システムエラー。コード：" + std::to_string(errorCode) + ".\r\n" +
+                SystemErrorText(errorCode)),
+      code_(errorCode) {}
+
+}  // namespace glintmend

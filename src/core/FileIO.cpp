@@ -1,0 +1,139 @@
+#include "core/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Errors.h"
+
+namespace glintmend {
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+// Closes a descriptor on every way out of a scope.
+struct TFd {
+  int fd;
+  explicit TFd(int f) : fd(f) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return false;
+  // Some other failure: does the entry itself exist as a non-directory?
+  if (::lstat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  return false;
+}
+
+void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into) {
+  TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) throw EFOpenError(FullPath(path), errno);
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) throw EReadError();
+  if (S_ISDIR(st.st_mode)) throw EFOpenError(FullPath(path), EISDIR);
+  into.clear();
+  if (S_ISREG(st.st_mode) && st.st_size > 0) into.reserve(std::size_t(st.st_size));
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    // Read straight into spare capacity when there is some.
+    std::size_t room = into.capacity() - into.size();
+    if (room > 0) {
+      const std::size_t old = into.size();
+      into.resize(old + room);
+      ssize_t n = ::read(file.fd, into.data() + old, room);
+      if (n < 0) {
+        if (errno == EINTR) { into.resize(old); continue; }
+        throw EReadError();
+      }
+      into.resize(old + std::size_t(n));
+      if (n == 0) break;
+      continue;
+    }
+    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError();
+    }
+    if (n == 0) break;
+    into.insert(into.end(), chunk, chunk + n);
+  }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  std::vector<std::uint8_t> data;
+  ReadWholeFile(path, data);
+  return data;
+}
+
+TFileWriter::TFileWriter(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw EFCreateError(FullPath(path), errno);
+}
+
+TFileWriter::~TFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TFileWriter::WriteRaw(const std::uint8_t* p, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EWriteError();
+    p += n;
+    size -= std::size_t(n);
+  }
+}
+
+void TFileWriter::Flush() {
+  WriteRaw(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void TFileWriter::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) throw EWriteError();
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  if (buffer_.size() + size > kWriteBuffer) {
+    Flush();
+    if (size >= kWriteBuffer) {  // large blocks go straight through
+      WriteRaw(p, size);
+      return;
+    }
+  }
+  buffer_.insert(buffer_.end(), p, p + size);
+}
+
+void TFileWriter::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw EWriteError();
+}
+
+void WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
+  TFileWriter writer(path);
+  writer.Write(data, size);
+  writer.Close();
+}
+
+}  // namespace glintmend

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glintmend {
+
+// The path made absolute (for messages), without touching the file system
+// beyond the current directory.
+std::string FullPath(const std::string& path);
+
+// Existence test of output names and sources: true for anything the file
+// system reports that is not a directory.
+bool FileExists(const std::string& path);
+
+// The whole file. EFOpenError when it cannot be opened, EReadError when it
+// cannot be read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
+
+// A file created with create-always semantics (an existing one is
+// truncated). EFCreateError when it cannot be created (no file is left),
+// EWriteError on a short write; the descriptor is closed in every case.
+class TFileWriter {
+ public:
+  explicit TFileWriter(const std::string& path);
+  TFileWriter(const TFileWriter&) = delete;
+  TFileWriter& operator=(const TFileWriter&) = delete;
+  ~TFileWriter();
+
+  void Write(const void* data, std::size_t size);
+  // Flushes and closes; reports a failure as EWriteError.
+  void Close();
+
+ private:
+  void Flush();
+  void WriteRaw(const std::uint8_t* data, std::size_t size);
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// Create-always and write all bytes.
+void WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+}  // namespace glintmend

@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/Raster.h"
+
+namespace glintmend {
+
+// What a picture holds: a raster picture, a JPEG picture, an icon or a
+// metafile.
+class TGraphic {
+ public:
+  virtual ~TGraphic() = default;
+
+  // "TBitmap", "TJPEGImage", "TIcon", "TMetafile": the names messages use.
+  virtual const char* ClassName() const noexcept = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  bool Empty() const { return Width() == 0 || Height() == 0; }
+
+  // Replaces the contents with the file's; on failure the error leaves and
+  // the caller discards this graphic.
+  virtual void LoadFromFile(const std::string& path) = 0;
+
+  // Copy into a raster: the raster gets its own pixels, format and palette.
+  // Kinds that have no raster fail with EConvertError and leave it as it was.
+  virtual void AssignTo(TBitmap& raster) = 0;
+
+  // An independent copy (what a view takes when it is given a graphic).
+  virtual std::unique_ptr<TGraphic> Clone() const = 0;
+};
+
+// A raster picture: what a BMP file loads into.
+class TBitmapGraphic final : public TGraphic {
+ public:
+  TBitmapGraphic() = default;
+  explicit TBitmapGraphic(TBitmap bitmap) : bitmap_(std::move(bitmap)) {}
+
+  const char* ClassName() const noexcept override { return "TBitmap"; }
+  int Width() const override { return bitmap_.Width(); }
+  int Height() const override { return bitmap_.Height(); }
+  void LoadFromFile(const std::string& path) override;
+  void AssignTo(TBitmap& raster) override { raster = bitmap_; }
+  std::unique_ptr<TGraphic> Clone() const override {
+    return std::make_unique<TBitmapGraphic>(bitmap_);
+  }
+
+  const TBitmap& Bitmap() const noexcept { return bitmap_; }
+  TBitmap& Bitmap() noexcept { return bitmap_; }
+
+ private:
+  TBitmap bitmap_;
+};
+
+}  // namespace glintmend

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Graphic.h"
+#include "core/Raster.h"
+
+namespace glintmend {
+
+// A JPEG picture and the JPEG image object of the writers in one, as the
+// platform had it: it holds an encoded stream and/or a raster.
+//  - Loading keeps the whole file and reads its header; the pixels are
+//    decoded once, when first needed. A decoding error is reported once;
+//    afterwards the raster keeps what was decoded.
+//  - Assign(raster) takes a raster and drops the stream; Compress() encodes
+//    the raster into the stream and leaves the raster unchanged.
+class TJPEGImage final : public TGraphic {
+ public:
+  TJPEGImage();
+  ~TJPEGImage() override;
+
+  const char* ClassName() const noexcept override { return "TJPEGImage"; }
+  int Width() const override;
+  int Height() const override;
+  void LoadFromFile(const std::string& path) override;
+  void LoadFromMemory(std::vector<std::uint8_t> data);
+  void AssignTo(TBitmap& raster) override;
+  std::unique_ptr<TGraphic> Clone() const override;
+
+  bool Grayscale() const noexcept { return grayscale_; }
+  bool ProgressiveEncoding() const noexcept { return progressive_; }
+
+  // The raster that drawing shows: decodes the stream first if needed
+  // (EJPEG once on a decoding error).
+  const TBitmap& Bitmap();
+
+  // Writer side.
+  void Assign(const TBitmap& raster);
+  std::uint8_t CompressionQuality = 90;
+  void Compress();
+  const std::vector<std::uint8_t>& Data() const noexcept { return data_; }
+  // Encodes first when there is no stream yet, then writes it byte for byte.
+  void SaveToFile(const std::string& path);
+
+ private:
+  void Decode();
+
+  std::vector<std::uint8_t> data_;  // the encoded stream / the loaded file
+  TBitmap bitmap_;                  // decoded or given raster
+  int width_ = 0;
+  int height_ = 0;
+  bool grayscale_ = false;
+  bool progressive_ = false;
+  bool hasBitmap_ = false;          // bitmap_ is valid (decoded or given)
+  bool decodeFailed_ = false;       // reported once, never decoded again
+};
+
+}  // namespace glintmend

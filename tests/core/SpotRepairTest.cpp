@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "core/SpotRepair.h"
+
+namespace glintmend {
+namespace {
+
+using Grid = std::vector<std::vector<int>>;
+
+// The 7 x 7 grey raster of the worked example: 40 + 10x + 5y with a bright
+// 3 x 3 spot of 255 over columns and rows 2 to 4.
+TBitmap WorkedExample(int bitsPerPixel = 24) {
+  TBitmap raster;
+  raster.SetSize(7, 7, bitsPerPixel);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const int v = (x >= 2 && x <= 4 && y >= 2 && y <= 4) ? 255 : 40 + 10 * x + 5 * y;
+      raster.SetPixel(x, y, RGB(v, v, v));
+    }
+  return raster;
+}
+
+Grid Greys(const TBitmap& raster) {
+  Grid g(raster.Height(), std::vector<int>(raster.Width()));
+  for (int y = 0; y < raster.Height(); ++y)
+    for (int x = 0; x < raster.Width(); ++x) {
+      const TColor c = raster.GetPixel(x, y);
+      EXPECT_EQ(GetRValue(c), GetGValue(c));
+      EXPECT_EQ(GetRValue(c), GetBValue(c));
+      g[y][x] = GetRValue(c);
+    }
+  return g;
+}
+
+Grid Input() { return Greys(WorkedExample()); }
+
+Grid With(Grid g, std::initializer_list<std::array<int, 3>> changes) {
+  for (auto [x, y, v] : changes) g[y][x] = v;
+  return g;
+}
+
+TEST(MixColors, AveragesEachChannelRoundingDown) {
+  struct Case { TColor a, b, expected; };
+  const Case cases[] = {
+      {RGB(60, 60, 60), RGB(65, 65, 65), RGB(62, 62, 62)},
+      {RGB(255, 0, 1), RGB(255, 255, 0), RGB(255, 127, 0)},
+      {RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)},  // 9-bit sums
+      {clInvalid, RGB(200, 100, 50), RGB(100, 50, 25)},              // invalid is black
+      {clInvalid, clInvalid, 0},
+      {RGB(1, 3, 5), RGB(0, 0, 0), RGB(0, 1, 2)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MixColors(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
+    EXPECT_EQ(MixColors(c.b, c.a), c.expected);
+    EXPECT_EQ(MixColors(c.a, c.b) & 0xFF000000, 0);
+  }
+}
+
+struct RepairCase {
+  const char* name;
+  int x, y, w;
+  Grid expected;
+};
+
+TEST(RepairSpot, WorkedExamples) {
+  const Grid input = Input();
+  const Grid w4 = {
+      {40, 50, 60, 70, 80, 90, 100},   {45, 47, 53, 70, 88, 97, 105},
+      {50, 48, 50, 72, 95, 103, 110},  {55, 57, 61, 83, 106, 112, 115},
+      {60, 66, 73, 95, 118, 121, 120}, {65, 72, 81, 98, 116, 122, 125},
+      {70, 80, 90, 100, 110, 120, 130}};
+  const RepairCase cases[] = {
+      {"W=3 centre", 3, 3, 3,
+       With(input, {{2, 2, 62}, {3, 2, 77}, {4, 2, 92}, {2, 3, 69}, {3, 3, 84}, {4, 3, 99},
+                    {2, 4, 77}, {3, 4, 92}, {4, 4, 107}})},
+      {"W=4", 3, 3, 4, w4},
+      {"W=5 same square as W=4", 3, 3, 5, w4},
+      {"corner X=Y=1", 1, 1, 3,
+       With(input, {{0, 0, 0}, {1, 0, 17}, {2, 0, 35}, {0, 1, 13}, {1, 1, 79}, {2, 1, 145},
+                    {0, 2, 27}, {1, 2, 141}, {2, 2, 255}})},
+      {"whole raster covered", 20, 20, 99, Grid(7, std::vector<int>(7, 0))},
+      {"all outside", 100, 100, 3, input},
+  };
+  for (const RepairCase& c : cases) {
+    TBitmap raster = WorkedExample();
+    RepairSpot(raster, std::int16_t(c.x), std::int16_t(c.y), std::int16_t(c.w));
+    EXPECT_EQ(Greys(raster), c.expected) << c.name;
+  }
+}
+
+TEST(RepairSpot, FarCornerBlendsBlackFromOutside) {
+  TBitmap raster = WorkedExample();
+  RepairSpot(raster, 6, 6, 3);
+  const Grid g = Greys(raster);
+  // (6,6) is written last by the row pass from (6,5) and the black below.
+  EXPECT_EQ(g[6][6], g[5][6] / 2);
+  // Nothing outside the 2 x 2 visible part of the square changed.
+  const Grid in = Input();
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x)
+      if (x < 5 || y < 5) {
+        EXPECT_EQ(g[y][x], in[y][x]) << x << "," << y;
+      }
+}
+
+TEST(RepairSpot, EmptyRasterAndNegativeSizeDoNothing) {
+  TBitmap empty;
+  RepairSpot(empty, 3, 3, 3);
+  EXPECT_TRUE(empty.Empty());
+  TBitmap raster = WorkedExample();
+  RepairSpot(raster, 3, 3, -4);
+  EXPECT_EQ(Greys(raster), Input());
+}
+
+TEST(RepairSpot, PaletteRasterStoresNearestPaletteColourBeforeLaterReads) {
+  // A palette of every fourth grey: each average is snapped before it is
+  // read again, so results differ from the 24-bit ones.
+  std::vector<TColor> palette;
+  for (int v = 0; v < 256; v += 4) palette.push_back(RGB(v, v, v));
+  palette.push_back(RGB(255, 255, 255));
+  TBitmap raster;
+  raster.SetPalette(palette);
+  raster.SetSize(7, 7, 8);
+  TBitmap rgb = WorkedExample();
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) raster.SetPixel(x, y, rgb.GetPixel(x, y));
+
+  // Mirror the repair on a plain grid, snapping each write.
+  // Ties go to the first (darker) entry.
+  auto snap = [](int v) { return v >= 254 ? 255 : ((v + 1) / 4) * 4; };
+  Grid g = Greys(raster);
+  auto P = [&](int x, int y) { return (x < 0 || y < 0 || x > 6 || y > 6) ? 0 : g[y][x]; };
+  auto set = [&](int x, int y, int v) {
+    if (x >= 0 && y >= 0 && x <= 6 && y <= 6) g[y][x] = snap(v);
+  };
+  const int X = 3, Y = 3, h = 1;
+  for (int j = -h; j <= 0; ++j)
+    for (int k = -h; k <= 0; ++k) {
+      set(X + k, Y + j, (P(X + k - 1, Y + j) + P(X + k, Y + j - 1)) / 2);
+      set(X - k, Y + j, (P(X - k + 1, Y + j) + P(X - k, Y + j - 1)) / 2);
+      set(X + k, Y - j, (P(X + k - 1, Y - j) + P(X + k, Y - j + 1)) / 2);
+      set(X - k, Y - j, (P(X - k + 1, Y - j) + P(X - k, Y - j + 1)) / 2);
+    }
+  for (int i = -h; i <= h; ++i) set(X, Y + i, (P(X - 1, Y + i) + P(X + 1, Y + i)) / 2);
+  for (int i = -h; i <= h; ++i) set(X + i, Y, (P(X + i, Y - 1) + P(X + i, Y + 1)) / 2);
+
+  RepairSpot(raster, 3, 3, 3);
+  EXPECT_EQ(Greys(raster), g);
+  EXPECT_NE(Greys(raster)[3][3], 84);  // the 24-bit result is not a palette grey
+}
+
+TEST(RepairSpot, RepairingACopyLeavesTheSourceAlone) {
+  const TBitmap source = WorkedExample();
+  TBitmap copy = source;
+  RepairSpot(copy, 3, 3, 3);
+  EXPECT_EQ(Greys(source), Input());
+  EXPECT_EQ(Greys(copy)[3][3], 84);
+}
+
+}  // namespace
+}  // namespace glintmend
