@@ -1,5 +1,6 @@
 #include "core/Raster.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace {
 // size: a batch decodes one photo after another, and fresh memory costs a
 // page fault per 4 KiB.
 constexpr std::size_t kRecycleMinBytes = 1u << 20;
+
+// The most row memory a raster keeps for reuse after being copied over.
+constexpr std::size_t kMaxSpareRowBytes = 8u << 20;
 
 struct Recycler {
   std::mutex mutex;
@@ -93,7 +97,6 @@ void TBitmap::CopyFrom(const TBitmap& other) {
   width_ = other.width_;
   height_ = other.height_;
   bpp_ = other.bpp_;
-  stride_ = other.stride_;
   palette_ = other.palette_;
   masks_ = other.masks_;
   bitFields_ = other.bitFields_;
@@ -101,6 +104,8 @@ void TBitmap::CopyFrom(const TBitmap& other) {
   YPelsPerMeter = other.YPelsPerMeter;
   HeaderKind = other.HeaderKind;
   lastNearestColor_ = -1;
+  KeepOwnedRowsAsSpares();
+  stride_ = other.stride_;
   block_ = other.block_;
   rows_ = other.rows_;
   ownedRows_.clear();
@@ -108,7 +113,7 @@ void TBitmap::CopyFrom(const TBitmap& other) {
   for (std::size_t y = 0; y < other.ownedRows_.size(); ++y) {
     if (!other.ownedRows_[y]) continue;
     if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-    ownedRows_[y].reset(new std::uint8_t[stride_]);
+    ownedRows_[y] = NewRow();
     std::memcpy(ownedRows_[y].get(), other.ownedRows_[y].get(), stride_);
     rows_[y] = ownedRows_[y].get();
   }
@@ -120,6 +125,7 @@ void TBitmap::Clear() noexcept {
   block_.reset();
   rows_.clear();
   ownedRows_.clear();
+  spareRows_.clear();
 }
 
 void TBitmap::SetSize(int width, int height, int bitsPerPixel, TInit init) {
@@ -185,9 +191,37 @@ TChannelMasks TBitmap::EffectiveMasks() const noexcept {
   return {0x00FF0000, 0x0000FF00, 0x000000FF};
 }
 
+void TBitmap::KeepOwnedRowsAsSpares() noexcept {
+  if (stride_ != spareStride_) {
+    spareRows_.clear();
+    spareStride_ = stride_;
+  }
+  for (auto& row : ownedRows_) {
+    if (!row) continue;
+    if ((spareRows_.size() + 1) * stride_ > kMaxSpareRowBytes) break;
+    if (spareRows_.size() == spareRows_.capacity()) {
+      try {
+        spareRows_.reserve(std::max<std::size_t>(16, spareRows_.size() * 2));
+      } catch (...) {
+        break;  // spares are a saving, never a need
+      }
+    }
+    spareRows_.push_back(std::move(row));
+  }
+}
+
+std::unique_ptr<std::uint8_t[]> TBitmap::NewRow() {
+  if (!spareRows_.empty() && spareStride_ == stride_) {
+    std::unique_ptr<std::uint8_t[]> row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
+  }
+  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[stride_]);
+}
+
 void TBitmap::UnshareRow(std::size_t y) {
   if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-  std::unique_ptr<std::uint8_t[]> row(new std::uint8_t[stride_]);
+  std::unique_ptr<std::uint8_t[]> row = NewRow();
   std::memcpy(row.get(), rows_[y], stride_);
   rows_[y] = row.get();
   ownedRows_[y] = std::move(row);
