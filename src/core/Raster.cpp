@@ -1,6 +1,5 @@
 #include "core/Raster.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +15,8 @@ namespace {
 // size: a batch decodes one photo after another, and fresh memory costs a
 // page fault per 4 KiB.
 constexpr std::size_t kRecycleMinBytes = 1u << 20;
-
-// The most row memory a raster keeps for reuse after being copied over.
-constexpr std::size_t kMaxSpareRowBytes = 8u << 20;
+// Spare row buffers a raster keeps at most, in bytes.
+constexpr std::size_t kSpareRowBytes = 8u << 20;
 
 struct Recycler {
   std::mutex mutex;
@@ -94,9 +92,11 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
 }
 
 void TBitmap::CopyFrom(const TBitmap& other) {
+  ReleaseOwnedRows();  // before stride_ changes: spares are kept by stride
   width_ = other.width_;
   height_ = other.height_;
   bpp_ = other.bpp_;
+  stride_ = other.stride_;
   palette_ = other.palette_;
   masks_ = other.masks_;
   bitFields_ = other.bitFields_;
@@ -104,28 +104,43 @@ void TBitmap::CopyFrom(const TBitmap& other) {
   YPelsPerMeter = other.YPelsPerMeter;
   HeaderKind = other.HeaderKind;
   lastNearestColor_ = -1;
-  KeepOwnedRowsAsSpares();
-  stride_ = other.stride_;
   block_ = other.block_;
   rows_ = other.rows_;
-  ownedRows_.clear();
   // Rows the other raster owns alone stay its own: take private copies.
   for (std::size_t y = 0; y < other.ownedRows_.size(); ++y) {
-    if (!other.ownedRows_[y]) continue;
-    if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-    ownedRows_[y] = NewRow();
-    std::memcpy(ownedRows_[y].get(), other.ownedRows_[y].get(), stride_);
-    rows_[y] = ownedRows_[y].get();
+    if (other.ownedRows_[y] && rows_[y] == other.rows_[y]) UnshareRow(y);
   }
 }
 
+void TBitmap::ReleaseOwnedRows() noexcept {
+  if (ownedCount_ == 0) {
+    ownedRows_.clear();
+    return;
+  }
+  if (spareStride_ != stride_) {
+    spareRows_.clear();
+    spareStride_ = stride_;
+  }
+  for (auto& row : ownedRows_) {
+    if (!row) continue;
+    if ((spareRows_.size() + 1) * spareStride_ > kSpareRowBytes) break;
+    try {
+      spareRows_.push_back(std::move(row));
+    } catch (...) {
+      break;  // no room to keep it: let it go
+    }
+  }
+  ownedRows_.clear();
+  ownedCount_ = 0;
+}
+
 void TBitmap::Clear() noexcept {
+  ReleaseOwnedRows();
   width_ = height_ = 0;
   stride_ = 0;
   block_.reset();
   rows_.clear();
   ownedRows_.clear();
-  spareRows_.clear();
 }
 
 void TBitmap::SetSize(int width, int height, int bitsPerPixel, TInit init) {
@@ -191,40 +206,49 @@ TChannelMasks TBitmap::EffectiveMasks() const noexcept {
   return {0x00FF0000, 0x0000FF00, 0x000000FF};
 }
 
-void TBitmap::KeepOwnedRowsAsSpares() noexcept {
-  if (stride_ != spareStride_) {
-    spareRows_.clear();
-    spareStride_ = stride_;
-  }
-  for (auto& row : ownedRows_) {
-    if (!row) continue;
-    if ((spareRows_.size() + 1) * stride_ > kMaxSpareRowBytes) break;
-    if (spareRows_.size() == spareRows_.capacity()) {
-      try {
-        spareRows_.reserve(std::max<std::size_t>(16, spareRows_.size() * 2));
-      } catch (...) {
-        break;  // spares are a saving, never a need
-      }
-    }
-    spareRows_.push_back(std::move(row));
-  }
-}
-
-std::unique_ptr<std::uint8_t[]> TBitmap::NewRow() {
-  if (!spareRows_.empty() && spareStride_ == stride_) {
-    std::unique_ptr<std::uint8_t[]> row = std::move(spareRows_.back());
-    spareRows_.pop_back();
-    return row;
-  }
-  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[stride_]);
-}
-
 void TBitmap::UnshareRow(std::size_t y) {
+  // Once a good part of the rows is written, one copy of the whole array is
+  // cheaper than many small ones.
+  if (ownedCount_ >= rows_.size() / 4 + 16) {
+    UnshareAll();
+    return;
+  }
   if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-  std::unique_ptr<std::uint8_t[]> row = NewRow();
+  std::unique_ptr<std::uint8_t[]> row;
+  if (!spareRows_.empty() && spareStride_ == stride_) {
+    row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+  } else {
+    row.reset(new std::uint8_t[stride_]);
+  }
   std::memcpy(row.get(), rows_[y], stride_);
   rows_[y] = row.get();
   ownedRows_[y] = std::move(row);
+  ++ownedCount_;
+}
+
+void TBitmap::UnshareAll() {
+  const std::size_t bytes = stride_ * rows_.size();
+  std::size_t got = 0;
+  std::uint8_t* data = TheRecycler().Take(bytes, got);
+  if (!data) {
+    data = static_cast<std::uint8_t*>(std::malloc(bytes));
+    if (!data) throw EOSError(ENOMEM);
+    got = bytes;
+  }
+  std::shared_ptr<Block> block;
+  try {
+    block = std::make_shared<Block>(data, got);
+  } catch (...) {
+    std::free(data);
+    throw EOSError(ENOMEM);
+  }
+  for (std::size_t y = 0; y < rows_.size(); ++y) {
+    std::memcpy(data + y * stride_, rows_[y], stride_);
+    rows_[y] = data + y * stride_;
+  }
+  ReleaseOwnedRows();
+  block_ = std::move(block);
 }
 
 TColor TBitmap::DecodeDirect(std::uint32_t value) const noexcept {
