@@ -68,11 +68,13 @@ void BM_RepairSpotW99(benchmark::State& state) {
 }
 BENCHMARK(BM_RepairSpotW99)->Unit(benchmark::kMillisecond);
 
-// What the after-magnifier does on every paint: copy, then repair.
+// What the after-magnifier does on every paint: refill the same working
+// raster from the picture, then repair.
 void BM_CopyThenRepairW99(benchmark::State& state) {
   const TBitmap& photo = Photo();
+  TBitmap work;
   for (auto _ : state) {
-    TBitmap work = photo;
+    work = photo;
     RepairSpot(work, 3000, 2000, 99);
     benchmark::DoNotOptimize(work);
   }

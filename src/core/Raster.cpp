@@ -15,6 +15,8 @@ namespace {
 // size: a batch decodes one photo after another, and fresh memory costs a
 // page fault per 4 KiB.
 constexpr std::size_t kRecycleMinBytes = 1u << 20;
+// Spare row buffers a raster keeps at most, in bytes.
+constexpr std::size_t kSpareRowBytes = 8u << 20;
 
 struct Recycler {
   std::mutex mutex;
@@ -90,6 +92,7 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
 }
 
 void TBitmap::CopyFrom(const TBitmap& other) {
+  ReleaseOwnedRows();  // before stride_ changes: spares are kept by stride
   width_ = other.width_;
   height_ = other.height_;
   bpp_ = other.bpp_;
@@ -103,18 +106,36 @@ void TBitmap::CopyFrom(const TBitmap& other) {
   lastNearestColor_ = -1;
   block_ = other.block_;
   rows_ = other.rows_;
-  ownedRows_.clear();
   // Rows the other raster owns alone stay its own: take private copies.
   for (std::size_t y = 0; y < other.ownedRows_.size(); ++y) {
-    if (!other.ownedRows_[y]) continue;
-    if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-    ownedRows_[y].reset(new std::uint8_t[stride_]);
-    std::memcpy(ownedRows_[y].get(), other.ownedRows_[y].get(), stride_);
-    rows_[y] = ownedRows_[y].get();
+    if (other.ownedRows_[y] && rows_[y] == other.rows_[y]) UnshareRow(y);
   }
 }
 
+void TBitmap::ReleaseOwnedRows() noexcept {
+  if (ownedCount_ == 0) {
+    ownedRows_.clear();
+    return;
+  }
+  if (spareStride_ != stride_) {
+    spareRows_.clear();
+    spareStride_ = stride_;
+  }
+  for (auto& row : ownedRows_) {
+    if (!row) continue;
+    if ((spareRows_.size() + 1) * spareStride_ > kSpareRowBytes) break;
+    try {
+      spareRows_.push_back(std::move(row));
+    } catch (...) {
+      break;  // no room to keep it: let it go
+    }
+  }
+  ownedRows_.clear();
+  ownedCount_ = 0;
+}
+
 void TBitmap::Clear() noexcept {
+  ReleaseOwnedRows();
   width_ = height_ = 0;
   stride_ = 0;
   block_.reset();
@@ -186,11 +207,48 @@ TChannelMasks TBitmap::EffectiveMasks() const noexcept {
 }
 
 void TBitmap::UnshareRow(std::size_t y) {
+  // Once a good part of the rows is written, one copy of the whole array is
+  // cheaper than many small ones.
+  if (ownedCount_ >= rows_.size() / 4 + 16) {
+    UnshareAll();
+    return;
+  }
   if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-  std::unique_ptr<std::uint8_t[]> row(new std::uint8_t[stride_]);
+  std::unique_ptr<std::uint8_t[]> row;
+  if (!spareRows_.empty() && spareStride_ == stride_) {
+    row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+  } else {
+    row.reset(new std::uint8_t[stride_]);
+  }
   std::memcpy(row.get(), rows_[y], stride_);
   rows_[y] = row.get();
   ownedRows_[y] = std::move(row);
+  ++ownedCount_;
+}
+
+void TBitmap::UnshareAll() {
+  const std::size_t bytes = stride_ * rows_.size();
+  std::size_t got = 0;
+  std::uint8_t* data = TheRecycler().Take(bytes, got);
+  if (!data) {
+    data = static_cast<std::uint8_t*>(std::malloc(bytes));
+    if (!data) throw EOSError(ENOMEM);
+    got = bytes;
+  }
+  std::shared_ptr<Block> block;
+  try {
+    block = std::make_shared<Block>(data, got);
+  } catch (...) {
+    std::free(data);
+    throw EOSError(ENOMEM);
+  }
+  for (std::size_t y = 0; y < rows_.size(); ++y) {
+    std::memcpy(data + y * stride_, rows_[y], stride_);
+    rows_[y] = data + y * stride_;
+  }
+  ReleaseOwnedRows();
+  block_ = std::move(block);
 }
 
 TColor TBitmap::DecodeDirect(std::uint32_t value) const noexcept {

@@ -88,6 +88,8 @@ class TBitmap {
  private:
   struct Block;  // one contiguous pixel array
   void UnshareRow(std::size_t y);
+  void UnshareAll();
+  void ReleaseOwnedRows() noexcept;
   void CopyFrom(const TBitmap& other);
   int NearestPaletteIndex(TColor rgb) const noexcept;
   std::uint32_t EncodeDirect(TColor rgb) const noexcept;
@@ -106,6 +108,12 @@ class TBitmap {
   // Rows that this raster copied out of a shared block and owns alone
   // (empty until the first such copy).
   std::vector<std::unique_ptr<std::uint8_t[]>> ownedRows_;
+  std::size_t ownedCount_ = 0;
+  // Row buffers kept from earlier contents: a raster that is refilled and
+  // touched in the same few rows again and again (a preview repainting)
+  // then reuses them instead of fresh memory.
+  std::vector<std::unique_ptr<std::uint8_t[]>> spareRows_;
+  std::size_t spareStride_ = 0;
   mutable TColor lastNearestColor_ = -1;
   mutable int lastNearestIndex_ = 0;
 };

@@ -117,3 +117,32 @@ TEST(Raster, ReusedMemoryStillHasZeroRowPadding) {
 
 }  // namespace
 }  // namespace glintmend
+
+namespace glintmend {
+namespace {
+
+// Many written rows switch to one private copy of the whole array; a
+// refilled raster reuses its spare rows. Neither may leak into the source.
+TEST(Raster, HeavyAndRepeatedWritesToACopyNeverReachTheSource) {
+  TBitmap source;
+  source.SetSize(37, 200, 24);
+  for (int y = 0; y < 200; ++y) source.SetPixel(y % 37, y, RGB(1, 2, 3));
+  TBitmap work;
+  for (int round = 0; round < 3; ++round) {
+    work = source;
+    const int rows = round == 1 ? 200 : 20;
+    for (int y = 0; y < rows; ++y) work.SetPixel(5, y, RGB(200, 0, 0));
+    TBitmap second = work;  // a copy of a partly private raster
+    second.SetPixel(6, 0, RGB(0, 200, 0));
+    EXPECT_EQ(work.GetPixel(6, 0), source.GetPixel(6, 0)) << round;
+    EXPECT_EQ(second.GetPixel(5, rows - 1), RGB(200, 0, 0)) << round;
+    EXPECT_EQ(work.GetPixel(5, rows - 1), RGB(200, 0, 0)) << round;
+    for (int y = 0; y < 200; ++y) {
+      ASSERT_EQ(source.GetPixel(5, y), y % 37 == 5 ? RGB(1, 2, 3) : 0) << round << " " << y;
+      ASSERT_EQ(source.GetPixel(y % 37, y), RGB(1, 2, 3));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace glintmend
