@@ -16,6 +16,9 @@ namespace glintmend {
 //    afterwards the raster keeps what was decoded.
 //  - Assign(raster) takes a raster and drops the stream; Compress() encodes
 //    the raster into the stream and leaves the raster unchanged.
+//  - A picture loaded from an empty file has Width() and Height() 0, but its
+//    first AssignTo still fails with EJPEG #42 (empty input): call AssignTo
+//    whatever the size says.
 class TJPEGImage final : public TGraphic {
  public:
   TJPEGImage();
@@ -40,21 +43,22 @@ class TJPEGImage final : public TGraphic {
   void Assign(const TBitmap& raster);
   std::uint8_t CompressionQuality = 90;
   void Compress();
-  const std::vector<std::uint8_t>& Data() const noexcept { return data_; }
+  const std::vector<std::uint8_t>& Data() const noexcept { return *stream_; }
   // Encodes first when there is no stream yet, then writes it byte for byte.
   void SaveToFile(const std::string& path);
 
  private:
-  void Decode();
+  using TStream = std::vector<std::uint8_t>;
 
-  std::vector<std::uint8_t> data_;  // the encoded stream / the loaded file
-  TBitmap bitmap_;                  // decoded or given raster
-  int width_ = 0;
+  // The loaded file or the encoded stream; clones share it.
+  std::shared_ptr<TStream> stream_ = std::make_shared<TStream>();
+  TBitmap bitmap_;           // decoded or given raster
+  int width_ = 0;            // from the file's header until bitmap_ is valid
   int height_ = 0;
   bool grayscale_ = false;
   bool progressive_ = false;
-  bool hasBitmap_ = false;          // bitmap_ is valid (decoded or given)
-  bool decodeFailed_ = false;       // reported once, never decoded again
+  bool hasBitmap_ = true;    // bitmap_ is what drawing shows; false until
+                             // a loaded file has been decoded (or failed to)
 };
 
 }  // namespace glintmend

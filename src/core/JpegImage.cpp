@@ -1,0 +1,78 @@
+#include "core/JpegImage.h"
+
+#include "core/FileIO.h"
+#include "core/JpegDecoder.h"
+#include "core/JpegEncoder.h"
+
+namespace glintmend {
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+int TJPEGImage::Width() const { return hasBitmap_ ? bitmap_.Width() : width_; }
+int TJPEGImage::Height() const { return hasBitmap_ ? bitmap_.Height() : height_; }
+
+void TJPEGImage::LoadFromFile(const std::string& path) { LoadFromMemory(ReadWholeFile(path)); }
+
+void TJPEGImage::LoadFromMemory(std::vector<std::uint8_t> data) {
+  // An empty file loads; its first decoding reports the empty input.
+  const TJpegHeader header = data.empty() ? TJpegHeader{} : ReadJpegHeader(data.data(), data.size());
+  stream_ = std::make_shared<TStream>(std::move(data));
+  bitmap_ = TBitmap();
+  hasBitmap_ = false;
+  width_ = header.width;
+  height_ = header.height;
+  grayscale_ = header.grayscale;
+  progressive_ = header.progressive;
+}
+
+const TBitmap& TJPEGImage::Bitmap() {
+  if (!hasBitmap_) {
+    // Whatever happens, this was the one attempt: an error leaves what was
+    // decoded in bitmap_ and is reported by this call only.
+    hasBitmap_ = true;
+    DecodeJpeg(stream_->data(), stream_->size(), bitmap_);
+  }
+  return bitmap_;
+}
+
+void TJPEGImage::AssignTo(TBitmap& raster) { raster = Bitmap(); }
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
+  auto copy = std::make_unique<TJPEGImage>();
+  copy->stream_ = stream_;
+  copy->bitmap_ = bitmap_;
+  copy->width_ = width_;
+  copy->height_ = height_;
+  copy->grayscale_ = grayscale_;
+  copy->progressive_ = progressive_;
+  copy->hasBitmap_ = hasBitmap_;
+  copy->CompressionQuality = CompressionQuality;
+  return copy;
+}
+
+void TJPEGImage::Assign(const TBitmap& raster) {
+  bitmap_ = raster;
+  hasBitmap_ = true;
+  width_ = raster.Width();
+  height_ = raster.Height();
+  grayscale_ = false;
+  progressive_ = false;
+  // Drop the stream, keeping its memory for the next encoding unless a
+  // clone still shows it.
+  if (stream_.use_count() == 1) stream_->clear();
+  else stream_ = std::make_shared<TStream>();
+}
+
+void TJPEGImage::Compress() {
+  const TBitmap& raster = Bitmap();
+  if (stream_.use_count() != 1) stream_ = std::make_shared<TStream>();
+  EncodeJpeg(raster, CompressionQuality, *stream_);
+}
+
+void TJPEGImage::SaveToFile(const std::string& path) {
+  if (stream_->empty()) Compress();
+  WriteWholeFile(path, stream_->data(), stream_->size());
+}
+
+}  // namespace glintmend

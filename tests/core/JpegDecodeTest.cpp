@@ -1,0 +1,248 @@
+// Reading JPEG files: every decodable file gives exactly the pixels of the
+// reference decoder (djpeg of libjpeg-turbo-progs with the same settings),
+// and damaged or hostile files give a clean error once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "JpegTestTools.h"
+#include "core/Errors.h"
+#include "core/JpegImage.h"
+
+namespace glintmend {
+namespace {
+
+using namespace jpegtest;
+
+struct TSample {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(std::min(size, bytes.size()));
+  return bytes;
+}
+
+// The corpus, plus copies cut inside their entropy-coded data.
+std::vector<TSample> Samples() {
+  std::vector<TSample> samples;
+  for (const char* folder : {"libjpeg-turbo", "go"}) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(TestData(folder))) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".jpg" || ext == ".jpeg") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+      samples.push_back({std::string(folder) + "/" + file.filename().string(), ReadBytes(file.string())});
+  }
+  for (const char* name : {"testorig.jpg", "testimgp.jpg", "testimggray.jpg"})
+    samples.push_back({std::string(name) + " cut to 3000 bytes",
+                       Cut(ReadBytes(TestData(std::string("libjpeg-turbo/") + name)), 3000)});
+  return samples;
+}
+
+// First differing pixel, or -1.
+long FirstDifference(const TBitmap& raster, const TPnm& pnm) {
+  for (int y = 0; y < pnm.height; ++y)
+    for (int x = 0; x < pnm.width; ++x)
+      if (raster.GetPixel(x, y) != pnm.At(x, y)) return long(y) * pnm.width + x;
+  return -1;
+}
+
+TEST(JpegDecode, GivesTheReferenceDecodersPixels) {
+  if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+  TScratchDir dir;
+  const std::string file = dir / "sample.jpg";
+  int compared = 0;
+  for (const TSample& sample : Samples()) {
+    SCOPED_TRACE(sample.name);
+    WriteBytes(file, sample.bytes);
+    const std::string reference = "djpeg -dct float -pnm ";
+    TToolOutput out = RunTool(reference + Quoted(file));
+    TJPEGImage picture;
+    TBitmap raster;
+    if (!out.ok) {
+      // The reference rejects it: so must we, at load or at the first copy.
+      EXPECT_THROW(
+          {
+            picture.LoadFromFile(file);
+            picture.AssignTo(raster);
+          },
+          EJPEG);
+      continue;
+    }
+    TPnm pnm;
+    ASSERT_TRUE(ParsePnm(out.bytes, pnm));
+    if (pnm.grey) {
+      out = RunTool(reference + "-colors 236 -onepass -dither fs " + Quoted(file));
+      ASSERT_TRUE(out.ok && ParsePnm(out.bytes, pnm));
+    }
+
+    picture.LoadFromFile(file);
+    EXPECT_EQ(picture.Width(), pnm.width);
+    EXPECT_EQ(picture.Height(), pnm.height);
+    EXPECT_EQ(picture.Grayscale(), pnm.grey);
+    const bool progressive = sample.name.find("progress") != std::string::npos ||
+                             sample.name.find("testimgp") != std::string::npos;
+    EXPECT_EQ(picture.ProgressiveEncoding(), progressive);
+
+    raster.SetSize(3, 3, 32);  // whatever the raster held before goes
+    picture.AssignTo(raster);
+    ASSERT_EQ(raster.Width(), pnm.width);
+    ASSERT_EQ(raster.Height(), pnm.height);
+    EXPECT_EQ(raster.BitsPerPixel(), pnm.grey ? 8 : 24);
+    EXPECT_EQ(raster.XPelsPerMeter, 0);
+    EXPECT_EQ(raster.YPelsPerMeter, 0);
+    EXPECT_EQ(FirstDifference(raster, pnm), -1);
+    if (pnm.grey) {
+      // 236 greys spread evenly from 0 to 255.
+      ASSERT_EQ(raster.Palette().size(), 236u);
+      for (int i = 0; i < 236; ++i) {
+        const std::uint8_t g = std::uint8_t((i * 255 + 117) / 235);
+        EXPECT_EQ(raster.Palette()[std::size_t(i)], RGB(g, g, g)) << i;
+      }
+      raster.SetPixel(0, 0, 0x7F7F7F);  // grey 117 of the map is 127
+      EXPECT_EQ(raster.GetPixel(0, 0), 0x7F7F7F);
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// Bytes of testorig.jpg with a change.
+std::vector<std::uint8_t> Orig() { return ReadBytes(TestData("libjpeg-turbo/testorig.jpg")); }
+
+// The first Huffman table made impossible (three codes of length 1): the
+// header reads, decoding fails when the scan starts.
+std::vector<std::uint8_t> WithBadHuffmanTable() {
+  std::vector<std::uint8_t> bytes = Orig();
+  for (std::size_t i = 0; i + 21 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC4) {
+      std::uint8_t* counts = &bytes[i + 5];
+      std::uint8_t* largest = std::max_element(counts + 1, counts + 16);
+      *largest = std::uint8_t(*largest - 3 + counts[0]);
+      counts[0] = 3;
+      break;
+    }
+  return bytes;
+}
+
+// The frame header claims another size.
+std::vector<std::uint8_t> WithSize(std::vector<std::uint8_t> bytes, int width, int height) {
+  for (std::size_t i = 0; i + 9 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      bytes[i + 5] = std::uint8_t(height >> 8);
+      bytes[i + 6] = std::uint8_t(height);
+      bytes[i + 7] = std::uint8_t(width >> 8);
+      bytes[i + 8] = std::uint8_t(width);
+      break;
+    }
+  return bytes;
+}
+
+TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
+  const std::string text = "hello, this is not a picture\n";
+  struct TCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int loadError;    // libjpeg code at load, 0 when it loads
+    int decodeError;  // libjpeg code at the first copy, 0 when it decodes
+    int width, height;  // of the raster every later copy gives
+  } cases[] = {
+      {"text", {text.begin(), text.end()}, JERR_NO_SOI, 0, 0, 0},
+      {"empty", {}, 0, JERR_INPUT_EMPTY, 0, 0},
+      {"cut inside the headers", Cut(Orig(), 300), JERR_SOF_NO_SOS, 0, 0, 0},
+      {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), JERR_BAD_PRECISION, 0, 0, 0},
+      {"impossible Huffman table", WithBadHuffmanTable(), 0, JERR_BAD_HUFF_TABLE, 0, 0},
+      // Too big for libjpeg's memory limit: refused before any large allocation.
+      {"progressive claiming 26000 x 26000",
+       WithSize(ReadBytes(TestData("libjpeg-turbo/testimgp.jpg")), 26000, 26000), 0, JERR_NO_BACKING_STORE, 0, 0},
+  };
+  EXPECT_EQ(JERR_NO_SOI, 53);
+  EXPECT_EQ(JERR_INPUT_EMPTY, 42);
+  TScratchDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir / "x.jpg";
+    WriteBytes(file, c.bytes);
+    TJPEGImage picture;
+    if (c.loadError) {
+      try {
+        picture.LoadFromFile(file);
+        ADD_FAILURE() << "loaded";
+      } catch (const EJPEG& e) {
+        EXPECT_EQ(e.Code(), c.loadError);
+        EXPECT_EQ(std::string(e.what()), "JPEG エラー #" + std::to_string(c.loadError));
+      }
+      continue;
+    }
+    picture.LoadFromFile(file);
+    TBitmap raster;
+    raster.SetSize(4, 4, 24);
+    try {
+      picture.AssignTo(raster);
+      EXPECT_EQ(c.decodeError, 0);
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Code(), c.decodeError);
+    }
+    // Never again: later copies give the kept raster without error.
+    for (int again = 0; again < 2; ++again) {
+      raster.SetSize(4, 4, 24);
+      EXPECT_NO_THROW(picture.AssignTo(raster));
+      EXPECT_EQ(raster.Width(), c.width);
+      EXPECT_EQ(raster.Height(), c.height);
+      EXPECT_EQ(raster.GetPixel(0, 0), c.width ? raster.GetPixel(0, 0) : clInvalid);
+    }
+  }
+}
+
+TEST(JpegDecode, ARasterTooLargeToMakeFailsBeforeAllocating) {
+  TJPEGImage picture;
+  picture.LoadFromMemory(WithSize(Orig(), 60000, 60000));
+  EXPECT_EQ(picture.Width(), 60000);
+  TBitmap raster;
+  EXPECT_THROW(picture.AssignTo(raster), EOSError);
+  EXPECT_NO_THROW(picture.AssignTo(raster));
+  EXPECT_TRUE(raster.Empty());
+}
+
+TEST(JpegDecode, AFileThatCannotBeOpenedFailsWithTheOpenError) {
+  TScratchDir dir;
+  const std::string folder = dir / "folder.jpg";
+  std::filesystem::create_directory(folder);
+  TJPEGImage picture;
+  try {
+    picture.LoadFromFile(folder);
+    ADD_FAILURE() << "loaded a directory";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " は開けません。 Is a directory ");
+  }
+}
+
+TEST(JpegDecode, DecodesOnceAndCopiesAreIndependent) {
+  TJPEGImage picture;
+  picture.LoadFromFile(TestData("libjpeg-turbo/testorig.jpg"));
+  TBitmap first, second;
+  picture.AssignTo(first);
+  picture.AssignTo(second);
+  // The second copy shares the decoded pixels instead of decoding again.
+  EXPECT_EQ(first.ScanLine(0), second.ScanLine(0));
+  const TColor before = second.GetPixel(5, 5);
+  first.SetPixel(5, 5, before ^ 0xFFFFFF);
+  EXPECT_EQ(second.GetPixel(5, 5), before);
+  EXPECT_EQ(picture.Bitmap().GetPixel(5, 5), before);
+
+  // Loading another file never changes a copy taken earlier.
+  picture.LoadFromFile(TestData("go/video-001.jpeg"));
+  EXPECT_EQ(second.Width(), 227);
+  EXPECT_EQ(second.GetPixel(5, 5), before);
+}
+
+}  // namespace
+}  // namespace glintmend
