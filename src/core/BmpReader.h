@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Raster.h"
+
+namespace glintmend {
+
+// Reads a BMP file held in memory into out, which is replaced only on
+// success. A file of 0 bytes gives an empty raster.
+//
+// Read: the 12-byte core header and info headers of 40 bytes or more;
+// 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit-field
+// masks (16 and 32 bits); run-length data (RLE8, RLE4, bottom-up only),
+// expanded to 24 bits; bottom-up and top-down rows. Pixel data that end
+// early are read as far as they go; the rest stays zero.
+//
+// Fails with EInvalidGraphic when the file is no BMP this reader knows
+// (type not "BM", planes not 1, other header sizes, depths or compressions),
+// EReadError when the file ends inside its headers, masks or colour table,
+// and EOSError when the raster it describes cannot be made.
+void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& out);
+
+}  // namespace glintmend
