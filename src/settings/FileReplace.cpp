@@ -28,7 +28,11 @@ class TTemporaryFile {
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0 || errno != EEXIST) break;
     }
-    if (fd_ < 0) throw EFCreateError(FullPath(path), errno);
+    if (fd_ < 0) {
+      const int error = errno;
+      path_.clear();  // not ours: never removed
+      throw EFCreateError(FullPath(path), error);
+    }
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;

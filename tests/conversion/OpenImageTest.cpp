@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/BmpWriter.h"
 #include "core/Errors.h"
 #include "support/ScratchDir.h"
-#include "support/WorkedExample.h"
 
 namespace glintmend {
 namespace {
@@ -14,7 +12,8 @@ using testing::TScratchDir;
 
 TEST(OpenImage, LoadsTheSourceAndEmptiesTheResultOnlyWhenAFileIsThere) {
   TScratchDir dir;
-  WriteBmp(testing::WorkedExample(), dir / "a.bmp");
+  testing::WriteFile(dir / "a.bmp",
+                     testing::ReadFile(std::string(GLINTMEND_TESTDATA) + "/bmpsuite/g/rgb24.bmp"));
   testing::WriteFile(dir / "text.bmp", "no bitmap");
 
   TPicture imageA, imageB;
@@ -36,7 +35,7 @@ TEST(OpenImage, LoadsTheSourceAndEmptiesTheResultOnlyWhenAFileIsThere) {
 
   EXPECT_TRUE(OpenImage(dir / "a.bmp", imageA, imageB));
   ASSERT_NE(imageA.Graphic(), nullptr);
-  EXPECT_EQ(imageA.Graphic()->Width(), 7);
+  EXPECT_EQ(imageA.Graphic()->Width(), 127);
   EXPECT_EQ(imageB.Graphic(), nullptr);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -131,6 +133,33 @@ TEST_F(SettingsWriteFailure, ShortWriteRaisesWriteErrorAndKeepsTheOldFile) {
             }),
             0);
   ExpectOldFileIntact();
+}
+
+TEST_F(SettingsWriteFailure, FullFileSystemRaisesWriteErrorAndKeepsTheOldFile) {
+  // A small file system of the child's own, gone when the child ends.
+  const std::string small = folder_.Path("small");
+  std::filesystem::create_directory(small);
+  const int code = RunInChild(false, [&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+      return 77;
+    const std::string path = small + "/glintmend.ini";
+    WriteBytes(path, kOldFile);
+    {
+      std::ofstream filler(small + "/filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+      }
+    }
+    const int result = ExpectWriteError<EWriteError>(path, EWriteError().what());
+    if (ReadBytes(path) != kOldFile) return 3;
+    auto entries = FolderEntries(small);
+    std::sort(entries.begin(), entries.end());
+    if (entries != std::vector<std::string>{"filler", "glintmend.ini"}) return 4;
+    return result;
+  });
+  if (code == 77) GTEST_SKIP() << "no private mount of a small file system here";
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(SettingsWriteFailure, ReplacingKeepsPermissionsAndLinks) {
