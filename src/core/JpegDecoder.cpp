@@ -17,6 +17,19 @@ constexpr long kMaxLibraryMemory = 1L << 30;
 
 constexpr int kGreyLevels = 236;
 
+// A file may repeat scans without end, each one a pass over the whole
+// picture. Real files have about ten; past this many the data are treated as
+// ending there, like any file that ends early.
+constexpr int kMaxScans = 500;
+
+// Called by libjpeg between steps of reading the input: once the scan limit
+// is passed, the in-memory source reports its end, so libjpeg finishes the
+// image from what it has.
+void EndAfterTooManyScans(j_common_ptr common) {
+  auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (common->is_decompressor && cinfo->input_scan_number > kMaxScans) cinfo->src->bytes_in_buffer = 0;
+}
+
 void Prepare(TJpegDecompressor& d, const std::uint8_t* data, std::size_t size) {
   d.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
   j_decompress_ptr cinfo = &d.cinfo;
@@ -80,6 +93,9 @@ void DecodeJpeg(const std::uint8_t* data, std::size_t size, TBitmap& raster) {
       stride > TBitmap::kMaxPixelBytes / std::max<JDIMENSION>(cinfo->output_height, 1))
     throw EOSError(ENOMEM);
 
+  jpeg_progress_mgr scanLimit{};
+  scanLimit.progress_monitor = EndAfterTooManyScans;
+  cinfo->progress = &scanLimit;
   d.Run([cinfo] { jpeg_start_decompress(cinfo); });
   const int width = int(cinfo->output_width), height = int(cinfo->output_height);
   TBitmap decoded;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include <jpeglib.h>
@@ -210,6 +211,46 @@ TEST(JpegDecode, ARasterTooLargeToMakeFailsBeforeAllocating) {
   EXPECT_THROW(picture.AssignTo(raster), EOSError);
   EXPECT_NO_THROW(picture.AssignTo(raster));
   EXPECT_TRUE(raster.Empty());
+}
+
+// testimgp.jpg with its last scan repeated until the file holds `scans`;
+// with cutLast, the last one ends right after its header.
+std::vector<std::uint8_t> ProgressiveWithScans(int scans, bool cutLast = false) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(TestData("libjpeg-turbo/testimgp.jpg"));
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) starts.push_back(i);
+  const std::size_t eoi = bytes.size() - 2;
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + long(eoi));
+  for (int n = int(starts.size()); n < scans; ++n)
+    out.insert(out.end(), bytes.begin() + long(starts.back()), bytes.begin() + long(eoi));
+  if (cutLast) {
+    const std::size_t header = 2 + (std::size_t(bytes[starts.back() + 2]) << 8 | bytes[starts.back() + 3]);
+    out.resize(out.size() - (eoi - starts.back()) + header);
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// Past 500 scans the data count as ending: the 501st scan gets its header and
+// nothing more, as in a file cut there.
+TEST(JpegDecode, EndlessScansEndAfterTheFiveHundredth) {
+  TBitmap limited, endless;
+  TJPEGImage picture;
+  picture.LoadFromMemory(ProgressiveWithScans(501, true));
+  picture.AssignTo(limited);
+  picture.LoadFromMemory(ProgressiveWithScans(5000));
+  EXPECT_NO_THROW(picture.AssignTo(endless));
+  ASSERT_EQ(endless.Width(), 227);
+  ASSERT_EQ(endless.Height(), 149);
+  for (int y = 0; y < 149; ++y) ASSERT_EQ(std::memcmp(endless.ScanLine(y), limited.ScanLine(y), 227 * 3), 0) << y;
+  // ...and the repeats are not a no-op, or this would prove nothing.
+  picture.LoadFromMemory(ProgressiveWithScans(20));
+  TBitmap fewer;
+  picture.AssignTo(fewer);
+  bool differs = false;
+  for (int y = 0; y < 149 && !differs; ++y) differs = std::memcmp(fewer.ScanLine(y), limited.ScanLine(y), 227 * 3) != 0;
+  EXPECT_TRUE(differs);
 }
 
 TEST(JpegDecode, AFileThatCannotBeOpenedFailsWithTheOpenError) {

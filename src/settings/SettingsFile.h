@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "settings/ParameterControls.h"
+
+namespace glintmend {
+
+// A window rectangle by its edges.
+struct TWindowRect {
+  std::int32_t Left, Top, Right, Bottom;
+};
+
+// What the settings file reads and writes; the main window implements it.
+// Setters apply values unchecked (the spin parameters apply their own rules).
+class TSettingsTarget {
+ public:
+  // The window's current outer bounds; setting moves or sizes it at once.
+  virtual std::int32_t Left() = 0;
+  virtual std::int32_t Top() = 0;
+  virtual std::int32_t Width() = 0;
+  virtual std::int32_t Height() = 0;
+  virtual void SetLeft(std::int32_t value) = 0;
+  virtual void SetTop(std::int32_t value) = 0;
+  virtual void SetWidth(std::int32_t value) = 0;
+  virtual void SetHeight(std::int32_t value) = 0;
+  virtual bool Maximized() = 0;
+  // Shows the window maximised, the bounds set before being what it
+  // restores to.
+  virtual void SetMaximized() = 0;
+  // The rectangle the window occupies, or returns to, when restored,
+  // whatever its state now.
+  virtual TWindowRect NormalRect() = 0;
+  // The height of the file list.
+  virtual std::int32_t ListHeight() = 0;
+  virtual void SetListHeight(std::int32_t value) = 0;
+  virtual TParameterControls& Parameters() = 0;
+
+ protected:
+  ~TSettingsTarget() = default;
+};
+
+// Reads, in this order, Form/Left, Top, Width, Height, Maximized (any value
+// but 0 maximises; 0 changes nothing), ListHeight, Pos/X, Pos/Y, Area/W,
+// Jpeg/Q, Save/Type, each with the target's current value as the default.
+// Never fails; the file is not changed.
+void ReadSettings(const std::string& path, TSettingsTarget& target);
+
+// Stores, in this order, Form/Maximized, Left, Top, Width, Height (of the
+// normal rectangle), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type
+// into the existing file (other sections and keys kept, encoding kept), or a
+// new plain file; creates the file's folder when missing.
+//   EFOpenError:   the file exists but cannot be read;
+//   EReadError:    reading it fails;
+//   EFCreateError: the file is read-only or its folder cannot be written;
+//   EWriteError:   the new contents could not all be written.
+// On failure the file keeps its old contents.
+void WriteSettings(const std::string& path, TSettingsTarget& target);
+
+}  // namespace glintmend

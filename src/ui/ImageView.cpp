@@ -1,0 +1,48 @@
+#include "ui/ImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/ErrorDisplay.h"
+#include "ui/RasterImage.h"
+
+namespace glintmend {
+
+TImageView::TImageView(QWidget* parent) : QWidget(parent) {}
+
+void TImageView::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+  graphic_ = std::move(graphic);
+  image_ = QImage();
+  imageStale_ = graphic_ != nullptr;
+  if (graphic_) resize(graphic_->Width(), graphic_->Height());
+  update();
+}
+
+void TImageView::Clear() { SetGraphic(nullptr); }
+
+void TImageView::paintEvent(QPaintEvent*) {
+  TPaintScope painting;
+  if (imageStale_) {
+    // Drawing is what first needs a JPEG's pixels; its decoding error is
+    // shown once and the view draws what was decoded.
+    imageStale_ = false;
+    Guard([&] { image_ = GraphicToQImage(*graphic_); });
+  }
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+void TImageView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = true;
+  QWidget::mousePressEvent(event);
+}
+
+void TImageView::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  if (event->button() == Qt::LeftButton) pressed_ = false;
+  if (click && OnClick) Guard(OnClick);
+  QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace glintmend

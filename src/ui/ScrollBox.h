@@ -1,0 +1,24 @@
+#pragma once
+#include <QScrollArea>
+
+namespace glintmend {
+
+// A scroll view whose contents are placed freely on Client(); the scrolled
+// area reaches to the right and bottom edges of the contents, and follows
+// them when they move or change size.
+class TScrollBox : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit TScrollBox(QWidget* parent);
+
+  QWidget* Client() const noexcept { return client_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FitClient();
+  QWidget* const client_;
+};
+
+}  // namespace glintmend

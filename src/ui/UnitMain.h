@@ -1,0 +1,119 @@
+#pragma once
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/Raster.h"
+#include "ui/FileListBox.h"
+#include "ui/ImageView.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/PaintBox.h"
+#include "ui/ScrollBox.h"
+#include "ui/SpinEdit.h"
+
+namespace glintmend {
+
+class TFormMain;
+
+// The one main window of the process; set before the window is built, so
+// every handler can reach it, FormCreate included.
+extern TFormMain* FormMain;
+
+// The main window: a tool panel on top, the source and the result view side
+// by side below it, the file list at the bottom. It owns every control and
+// the two rasters; the parameters X, Y, W, Q and the save type live in their
+// controls and are read from there when needed.
+class TFormMain : public QWidget {
+  Q_OBJECT
+ public:
+  // Builds the controls, then runs FormCreate with the given command-line
+  // arguments (the program's own path excluded).
+  explicit TFormMain(const QStringList& arguments);
+  // Runs FormDestroy.
+  ~TFormMain() override;
+
+  // Controls. Qt parents own them.
+  QFrame* Panel1;
+  QPushButton* ButtonExec;
+  TImageView* ImageA;
+  QSplitter* Splitter1;  // holds ScrollBoxA and ScrollBoxB
+  TImageView* ImageB;
+  TLabeledEdit* LabelEditX;
+  TLabeledEdit* LabelEditY;
+  TUpDown* UpDownX;
+  TUpDown* UpDownY;
+  TPaintBox* PaintBoxA;
+  QPushButton* ButtonClear;
+  QPushButton* ButtonOpen;
+  std::unique_ptr<TOpenPictureDialog> OpenPicDlg;
+  TPaintBox* PaintBoxB;
+  TScrollBox* ScrollBoxA;
+  TScrollBox* ScrollBoxB;
+  TFileListBox* ListBoxFiles;
+  TLabeledEdit* LabelEditW;
+  TUpDown* UpDownW;
+  QPushButton* ButtonExecAll;
+  QSplitter* Splitter2;  // holds Splitter1 and ListBoxFiles
+  QComboBox* ComboBoxFileType;
+  QLabel* Label1;
+  TLabeledEdit* LabelEditJpgComp;
+  TUpDown* UpDownQ;
+  QPushButton* ButtonExecView;
+
+  // State.
+  QString FExeDir;  // the executable's folder, ending in "/"
+  QString FFileName;  // the source image last chosen; empty for none
+  std::unique_ptr<TBitmap> FPreviewBitmap;  // refilled by every paint of PaintBoxA
+  std::unique_ptr<TBitmap> FWorkBitmap;     // refilled by PaintBoxB and the single conversion
+
+  // Start-up, shutdown, layout.
+  void FormCreate(const QStringList& arguments);
+  void FormDestroy();
+  void FormResize();
+  void AlignPanes();
+
+  // Conversion.
+  void ButtonExecClick(QObject* sender);
+  void ButtonExecAllClick();
+  void OpenImage(const QString& path);
+  void RepairSpot(TBitmap& raster);
+
+  // Settings file.
+  void ReadSettings();
+  void WriteSettings();
+
+  // File list.
+  void WMDropFiles(QDropEvent& event);
+  void ListBoxFilesClick();
+  void ListBoxFilesKeyDown(QKeyEvent& event);
+  void ButtonOpenClick();
+  void ButtonClearClick();
+
+  // Magnifiers and picking.
+  void PaintBoxAPaint(QPainter& canvas);
+  void PaintBoxBPaint(QPainter& canvas);
+  void ImageAClick();
+  void LabelEditXChange();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ApplyCommandLineOptions(const QStringList& arguments);
+  bool shownOnce_ = false;
+};
+
+}  // namespace glintmend

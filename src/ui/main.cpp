@@ -1,0 +1,23 @@
+#include <QApplication>
+#include <QStringList>
+
+#include "ui/UnitMain.h"
+
+int main(int argc, char* argv[]) {
+  // The options are the arguments as delivered, before Qt looks at them.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("glintmend"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Glintmend"));
+  QFont font = QApplication::font();
+  font.setPointSize(8);
+  QApplication::setFont(font);
+
+  auto* window = new glintmend::TFormMain(arguments);
+  window->show();
+  QApplication::exec();
+  delete window;
+  return 0;
+}

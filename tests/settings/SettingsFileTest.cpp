@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "FakeWindow.h"
+#include "TempFolder.h"
+
+namespace glintmend {
+namespace {
+
+const char* const kFirstFile =
+    "[Form]\r\n"
+    "Maximized=0\r\n"
+    "Left=100\r\n"
+    "Top=80\r\n"
+    "Width=802\r\n"
+    "Height=484\r\n"
+    "ListHeight=124\r\n"
+    "\r\n"
+    "[Pos]\r\n"
+    "X=50\r\n"
+    "Y=50\r\n"
+    "\r\n"
+    "[Area]\r\n"
+    "W=10\r\n"
+    "\r\n"
+    "[Jpeg]\r\n"
+    "Q=90\r\n"
+    "\r\n"
+    "[Save]\r\n"
+    "Type=0\r\n"
+    "\r\n";
+
+TEST(Settings, NoFileLeavesEverythingAndTheFirstWriteLaysItOut) {
+  TTempFolder folder;
+  const std::string path = folder.Path("glintmend.ini");
+  TFakeWindow window;
+  ReadSettings(path, window);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"Left=10", "Top=20", "Width=802", "Height=484",
+                                                  "ListHeight=124", "Type=0"}));
+  EXPECT_FALSE(window.maximized);
+  EXPECT_EQ(window.x.Position(), 50);
+  EXPECT_EQ(window.q.Position(), 90);
+  WriteSettings(path, window);
+  EXPECT_EQ(ReadBytes(path), kFirstFile);
+}
+
+TEST(Settings, ReadsInOrderWithTheTargetsOwnRules) {
+  TTempFolder folder;
+  const std::string path = folder.Path("glintmend.ini");
+  WriteBytes(path,
+             "[Save]\r\nType=1\r\n"
+             "[Jpeg]\r\nQ=0\r\n"
+             "[Area]\r\nW=200\r\n"
+             "[Pos]\r\nY=40000\r\nX=70000\r\n"
+             "[Form]\r\nListHeight=-5\r\nMaximized=-1\r\nHeight=300\r\nWidth=400\r\nTop=-20\r\nLeft=$10\r\n");
+  TFakeWindow window;
+  ReadSettings(path, window);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"Left=16", "Top=-20", "Width=400", "Height=300",
+                                                  "Maximized=1", "ListHeight=-5", "Type=1"}));
+  EXPECT_EQ(window.x.Position(), 4464);
+  EXPECT_EQ(window.y.Position(), 1);
+  EXPECT_EQ(window.w.Position(), 99);
+  EXPECT_EQ(window.q.Position(), 1);
+}
+
+TEST(Settings, ValueTextsFollowTheIntegerRule) {
+  struct Case { std::string lines; int x; bool maximized; int type; };
+  const Case cases[] = {
+      {"[Pos]\r\nX=0x20", 32, false, 0},
+      {"[Pos]\r\nX=$20", 32, false, 0},
+      {"[Pos]\r\nX=20px", 50, false, 0},
+      {"[Pos]\r\nX=", 50, false, 0},
+      {"[pos]\r\n x = 77 ", 77, false, 0},
+      {"[Pos]\r\nX=1\r\n[POS]\r\nX=2", 2, false, 0},
+      {"[Form]\r\nMaximized=2", 50, true, 0},
+      {"[Form]\r\nMaximized=-1", 50, true, 0},
+      {"[Form]\r\nMaximized=yes", 50, false, 0},
+      {"[Form]\r\nMaximized=0", 50, false, 0},
+      {"[Save]\r\nType=5", 50, false, -1},
+      {"[Save]\r\nType=-1", 50, false, -1},
+      {"[Save]\r\nType=Jpeg", 50, false, 0},
+  };
+  TTempFolder folder;
+  const std::string path = folder.Path("glintmend.ini");
+  for (const Case& c : cases) {
+    WriteBytes(path, c.lines);
+    TFakeWindow window;
+    ReadSettings(path, window);
+    EXPECT_EQ(window.x.Position(), c.x) << c.lines;
+    EXPECT_EQ(window.maximized, c.maximized) << c.lines;
+    EXPECT_EQ(window.type, c.type) << c.lines;
+  }
+}
+
+TEST(Settings, WritingKeepsTheUsersFileInTidiedForm) {
+  const std::string rest =
+      "[Pos]\r\nX=50\r\nY=50\r\n\r\n[Area]\r\nW=10\r\n\r\n[Jpeg]\r\nQ=90\r\n\r\n[Save]\r\nType=0\r\n\r\n";
+  const std::string form =
+      "Maximized=0\r\nLeft=100\r\nTop=80\r\nWidth=802\r\nHeight=484\r\nListHeight=124\r\n\r\n";
+  struct Case { std::string before; std::string after; };
+  const Case cases[] = {
+      {"[form]\r\nleft = 300\r\n",
+       "[form]\r\nLeft=100\r\nMaximized=0\r\nTop=80\r\nWidth=802\r\nHeight=484\r\nListHeight=124\r\n\r\n" + rest},
+      {"; mine\r\n\r\n[Mine]\r\n a = 1 \r\n; note\r\n\r\n\r\nloose\r\n[Form]\r\nListHeight=1\r\nExtra=x\r\n",
+       "[Mine]\r\na=1\r\nloose\r\n\r\n"
+       "[Form]\r\nListHeight=124\r\nExtra=x\r\nMaximized=0\r\nLeft=100\r\nTop=80\r\nWidth=802\r\nHeight=484\r\n\r\n" +
+           rest},
+      {"[Pos]\r\nX=1\r\n[Pos]\r\nY=2\r\n",
+       "[Pos]\r\nX=1\r\n\r\n[Pos]\r\nY=50\r\nX=50\r\n\r\n[Form]\r\n" + form +
+           "[Area]\r\nW=10\r\n\r\n[Jpeg]\r\nQ=90\r\n\r\n[Save]\r\nType=0\r\n\r\n"},
+      {"[Save]\r\nType=1\r\n[Jpeg]\r\nQ=1\r\n",
+       "[Save]\r\nType=0\r\n\r\n[Jpeg]\r\nQ=90\r\n\r\n[Form]\r\n" + form +
+           "[Pos]\r\nX=50\r\nY=50\r\n\r\n[Area]\r\nW=10\r\n\r\n"},
+      {"[Form]\r\nname=caf\xC3\xA9\xFF\r\n",
+       "[Form]\r\nname=caf\xC3\xA9\xFF\r\n" + form + rest},
+  };
+  TTempFolder folder;
+  const std::string path = folder.Path("glintmend.ini");
+  for (const Case& c : cases) {
+    WriteBytes(path, c.before);
+    TFakeWindow window;
+    WriteSettings(path, window);
+    EXPECT_EQ(ReadBytes(path), c.after) << c.before;
+  }
+}
+
+TEST(Settings, Utf16FileIsWrittenBackAsSuch) {
+  const auto utf16 = [](const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+      out += bigEndian ? '\0' : c;
+      out += bigEndian ? c : '\0';
+    }
+    return out;
+  };
+  TTempFolder folder;
+  const std::string path = folder.Path("glintmend.ini");
+  for (bool bigEndian : {false, true}) {
+    WriteBytes(path, utf16("[Mine]\r\nk = v\r\n", bigEndian));
+    TFakeWindow window;
+    WriteSettings(path, window);
+    EXPECT_EQ(ReadBytes(path), utf16(std::string("[Mine]\r\nk=v\r\n\r\n") + kFirstFile, bigEndian));
+  }
+}
+
+TEST(Settings, StoresTheCurrentStateAndReadsItBack) {
+  TTempFolder folder;
+  const std::string path = folder.Path("glintmend.ini");
+  TFakeWindow window;
+  window.maximized = true;
+  window.left = 0, window.top = 0, window.width = 1920, window.height = 1080;
+  window.normal = {-40, 30, 760, 630};
+  window.listHeight = 200;
+  window.x.SetText("1,234");  // typed, not yet taken
+  window.y.SetPosition(7);
+  window.w.SetPosition(99);
+  window.q.SetPosition(1);
+  window.type = -1;
+  WriteSettings(path, window);
+  EXPECT_EQ(ReadBytes(path),
+            "[Form]\r\nMaximized=1\r\nLeft=-40\r\nTop=30\r\nWidth=800\r\nHeight=600\r\nListHeight=200\r\n\r\n"
+            "[Pos]\r\nX=1234\r\nY=7\r\n\r\n[Area]\r\nW=99\r\n\r\n[Jpeg]\r\nQ=1\r\n\r\n[Save]\r\nType=-1\r\n\r\n");
+
+  TFakeWindow next;
+  ReadSettings(path, next);
+  EXPECT_EQ(next.log, (std::vector<std::string>{"Left=-40", "Top=30", "Width=800", "Height=600", "Maximized=1",
+                                                "ListHeight=200", "Type=-1"}));
+  EXPECT_EQ(next.x.Position(), 1234);
+  EXPECT_EQ(next.y.Position(), 7);
+  EXPECT_EQ(next.w.Position(), 99);
+  EXPECT_EQ(next.q.Position(), 1);
+  EXPECT_EQ(next.type, -1);
+}
+
+TEST(Settings, WritingCreatesTheMissingFolder) {
+  TTempFolder folder;
+  const std::string path = folder.Path("config/glintmend/glintmend.ini");
+  TFakeWindow window;
+  WriteSettings(path, window);
+  EXPECT_EQ(ReadBytes(path), kFirstFile);
+}
+
+}  // namespace
+}  // namespace glintmend
