@@ -87,6 +87,41 @@ TEST(Raster, CopiesAreIndependentBothWays) {
   EXPECT_EQ(b.Width(), 4);
 }
 
+// A raster refilled by copies and written in a few rows each time (a
+// magnifier's work raster) reuses its row buffers: no copy may see another's
+// writes through them, whatever the sizes.
+TEST(Raster, RefilledCopiesStayIndependentOfEachOther) {
+  auto ramp = [](int width, int height, int shift) {
+    TBitmap r;
+    r.SetSize(width, height, 24);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) r.SetPixel(x, y, RGB(std::uint8_t(x + shift), std::uint8_t(y), 1));
+    return r;
+  };
+  const TBitmap wide = ramp(9, 4, 0), narrow = ramp(3, 4, 100);
+  TBitmap edited = ramp(9, 4, 50);
+  edited.SetPixel(0, 3, RGB(7, 7, 7));  // a raster with a row of its own
+  const TBitmap sources[] = {wide, narrow, wide, edited, wide, narrow};
+
+  TBitmap work, kept;
+  for (const TBitmap& source : sources) {
+    work = source;
+    for (int y = 0; y < 3; ++y) work.SetPixel(1, y, RGB(200, 200, 200));
+    kept = work;
+    work.SetPixel(2, 0, RGB(9, 9, 9));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < source.Width(); ++x) {
+        const TColor expected = (x == 1 && y < 3) ? RGB(200, 200, 200) : source.GetPixel(x, y);
+        ASSERT_EQ(kept.GetPixel(x, y), expected) << source.Width() << ": " << x << "," << y;
+        ASSERT_EQ(work.GetPixel(x, y), x == 2 && y == 0 ? RGB(9, 9, 9) : expected);
+      }
+  }
+  EXPECT_EQ(wide.GetPixel(1, 0), RGB(1, 0, 1));
+  EXPECT_EQ(narrow.GetPixel(1, 0), RGB(101, 0, 1));
+  EXPECT_EQ(edited.GetPixel(0, 3), RGB(7, 7, 7));
+  EXPECT_EQ(edited.GetPixel(1, 0), RGB(51, 0, 1));
+}
+
 TEST(Raster, ImpossibleSizesFailWithTheSystemError) {
   TBitmap r;
   EXPECT_THROW(r.SetSize(3000000, 2000000, 24), EOSError);

@@ -1,0 +1,73 @@
+// One repaint of both magnifiers on a 24-megapixel photo, beside a memcpy of
+// its decoded raster. Each paint copies the picture into a raster and the
+// after-magnifier repairs its copy, as the window does.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/Magnifier.h"
+
+namespace glintmend {
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+// A decoded photo as a picture holds it.
+class DecodedPhoto final : public TGraphic {
+ public:
+  DecodedPhoto() {
+    bitmap_.SetSize(kWidth, kHeight, 24);
+    for (int y = 0; y < kHeight; ++y) {
+      std::uint8_t* row = bitmap_.MutableScanLine(y);
+      for (std::size_t i = 0; i < bitmap_.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
+    }
+  }
+  const char* ClassName() const noexcept override { return "TBitmap"; }
+  int Width() const override { return bitmap_.Width(); }
+  int Height() const override { return bitmap_.Height(); }
+  void LoadFromFile(const std::string&) override {}
+  void AssignTo(TBitmap& raster) override { raster = bitmap_; }
+  std::unique_ptr<TGraphic> Clone() const override { return nullptr; }
+  const TBitmap& Bitmap() const { return bitmap_; }
+
+ private:
+  TBitmap bitmap_;
+};
+
+DecodedPhoto& Photo() {
+  static DecodedPhoto photo;
+  return photo;
+}
+
+void BM_MemcpyDecodedRaster(benchmark::State& state) {
+  const std::size_t bytes = Photo().Bitmap().Stride() * std::size_t(kHeight);
+  std::vector<std::uint8_t> src(bytes, 1), dst(bytes, 2);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyDecodedRaster)->Unit(benchmark::kMillisecond);
+
+// Argument: W. The window's rasters live on between paints.
+void BM_RepaintBothMagnifiers(benchmark::State& state) {
+  DecodedPhoto& photo = Photo();
+  const auto w = std::int16_t(state.range(0));
+  TBitmap preview, work;
+  std::vector<std::uint32_t> boxA(61 * 49), boxB(65 * 49);
+  for (auto _ : state) {
+    std::fill(boxA.begin(), boxA.end(), 0);
+    std::fill(boxB.begin(), boxB.end(), 0);
+    PaintMagnifierBefore(&photo, preview, 3000, 2000, w, {boxA.data(), 61, 49, 61});
+    PaintMagnifierAfter(&photo, work, 3000, 2000, w, {boxB.data(), 65, 49, 65});
+    benchmark::DoNotOptimize(boxA.data());
+    benchmark::DoNotOptimize(boxB.data());
+  }
+}
+BENCHMARK(BM_RepaintBothMagnifiers)->Arg(10)->Arg(99)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace glintmend

@@ -1,0 +1,22 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+
+#include "core/Graphic.h"
+#include "core/Raster.h"
+
+namespace glintmend {
+
+// What a magnifier box shows, as an image of the box's size to draw at its
+// top-left corner: transparent where nothing is drawn, so that the box's
+// background shows there. `picture` is the source view's graphic (null for
+// none); it is copied into the raster given, as every paint does.
+// A picture without a raster of its own fails with EConvertError.
+QImage MagnifierBeforeImage(TGraphic* picture, TBitmap& preview, std::int16_t X, std::int16_t Y,
+                            std::int16_t W, QSize box);
+QImage MagnifierAfterImage(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
+                           std::int16_t W, QSize box);
+
+}  // namespace glintmend
