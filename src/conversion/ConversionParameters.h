@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "core/Parameter.h"
+
+namespace glintmend {
+
+// The live parameters of a conversion. Each call reads the current value
+// at the moment of use (the window's controls follow their own value
+// rules); a conversion reads them in the order it needs them.
+class TConversionParameters {
+ public:
+  virtual ~TConversionParameters() = default;
+  virtual std::int16_t X() = 0;
+  virtual std::int16_t Y() = 0;
+  virtual std::int16_t W() = 0;
+  virtual std::int16_t Q() = 0;
+  // The save-type selector's item index: JPEG for 1, BMP for any other.
+  virtual int SaveTypeIndex() = 0;
+};
+
+// The parameters as four spin parameters and a selector (the window's
+// controls, or the command line's values).
+class TSpinConversionParameters final : public TConversionParameters {
+ public:
+  TSpinConversionParameters(TSpinParameter& x, TSpinParameter& y, TSpinParameter& w,
+                            TSpinParameter& q, std::function<int()> saveTypeIndex)
+      : x_(x), y_(y), w_(w), q_(q), saveTypeIndex_(std::move(saveTypeIndex)) {}
+
+  std::int16_t X() override { return x_.Position(); }
+  std::int16_t Y() override { return y_.Position(); }
+  std::int16_t W() override { return w_.Position(); }
+  std::int16_t Q() override { return q_.Position(); }
+  int SaveTypeIndex() override { return saveTypeIndex_(); }
+
+ private:
+  TSpinParameter& x_;
+  TSpinParameter& y_;
+  TSpinParameter& w_;
+  TSpinParameter& q_;
+  std::function<int()> saveTypeIndex_;
+};
+
+}  // namespace glintmend

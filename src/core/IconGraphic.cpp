@@ -1,0 +1,60 @@
+#include "core/IconGraphic.h"
+
+#include "core/Errors.h"
+#include "core/FileIO.h"
+
+namespace glintmend {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 6;
+constexpr std::size_t kEntrySize = 16;
+
+unsigned ReadLE16(const std::uint8_t* p) noexcept { return p[0] | (p[1] << 8); }
+
+std::uint32_t ReadLE32(const std::uint8_t* p) noexcept {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+
+EInvalidGraphic InvalidIcon() { return EInvalidGraphic("アイコン イメージが不正です"); }
+
+}  // namespace
+
+void TIcon::LoadFromFile(const std::string& path) { LoadFromMemory(ReadWholeFile(path)); }
+
+void TIcon::LoadFromMemory(std::vector<std::uint8_t> data) {
+  int width = 0;
+  int height = 0;
+  if (!data.empty()) {
+    const std::size_t size = data.size();
+    if (size < kHeaderSize) throw EReadError();
+    const std::uint8_t* p = data.data();
+    // Reserved 0, type 1 (icon; 2 would be a cursor), at least one image.
+    const unsigned count = ReadLE16(p + 4);
+    if (ReadLE16(p) != 0 || ReadLE16(p + 2) != 1 || count == 0) throw InvalidIcon();
+    if (size < kHeaderSize + count * kEntrySize) throw EReadError();
+    for (unsigned i = 0; i < count; ++i) {
+      const std::uint8_t* entry = p + kHeaderSize + i * kEntrySize;
+      const std::uint64_t bytes = ReadLE32(entry + 8);
+      const std::uint64_t offset = ReadLE32(entry + 12);
+      if (bytes == 0 || offset < kHeaderSize + count * kEntrySize || offset + bytes > size)
+        throw InvalidIcon();
+    }
+    // A width or height byte of 0 means 256.
+    width = p[kHeaderSize] ? p[kHeaderSize] : 256;
+    height = p[kHeaderSize + 1] ? p[kHeaderSize + 1] : 256;
+  }
+  data_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+  width_ = width;
+  height_ = height;
+}
+
+void TIcon::AssignTo(TBitmap&) { throw EConvertError(ClassName(), "TBitmap"); }
+
+const std::vector<std::uint8_t>& TIcon::Data() const noexcept {
+  static const std::vector<std::uint8_t> kNone;
+  return data_ ? *data_ : kNone;
+}
+
+}  // namespace glintmend
