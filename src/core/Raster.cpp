@@ -202,7 +202,9 @@ void TBitmap::SetBitFields(const TChannelMasks& masks) {
 
 TChannelMasks TBitmap::EffectiveMasks() const noexcept {
   if (bitFields_ && (masks_.red | masks_.green | masks_.blue) != 0) return masks_;
-  if (bpp_ == 16) return {0x7C00, 0x03E0, 0x001F};
+  // A bit-field raster without masks is 5-6-5, the masks a BMP file gets
+  // for it; without bit fields 16 bits are 5-5-5.
+  if (bpp_ == 16) return bitFields_ ? TChannelMasks{0xF800, 0x07E0, 0x001F} : TChannelMasks{0x7C00, 0x03E0, 0x001F};
   return {0x00FF0000, 0x0000FF00, 0x000000FF};
 }
 

@@ -60,7 +60,8 @@ class TBitmap {
   void SetPalette(std::vector<TColor> palette);
 
   // Masks of a bit-field raster (16 or 32 bits, BI_BITFIELDS); all zero
-  // means the default masks of the depth.
+  // means the default bit-field masks of the depth (5-6-5 at 16 bits, 8-8-8
+  // at 32), the ones a BMP file gets.
   bool HasBitFields() const noexcept { return bitFields_; }
   const TChannelMasks& Masks() const noexcept { return masks_; }
   void SetBitFields(const TChannelMasks& masks);

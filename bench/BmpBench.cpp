@@ -1,0 +1,71 @@
+// Writing a 24-megapixel raster as a BMP file beside a plain write() of the
+// same number of bytes to the same kind of file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/BmpWriter.h"
+
+namespace glintmend {
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+const TBitmap& Photo() {
+  static const TBitmap photo = [] {
+    TBitmap r;
+    r.SetSize(kWidth, kHeight, 24);
+    for (int y = 0; y < kHeight; ++y) {
+      std::uint8_t* row = r.MutableScanLine(y);
+      for (std::size_t i = 0; i < r.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
+    }
+    return r;
+  }();
+  return photo;
+}
+
+// A scratch folder in memory where there is one (/dev/shm), so that disk
+// write-back does not drown the difference; removed at exit.
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "glintmend-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { std::filesystem::remove_all(Folder()); });
+    return pattern;
+  }();
+  return folder;
+}
+
+constexpr std::size_t kFileBytes = 54 + std::size_t(kWidth) * 3 * kHeight;
+
+void BM_PlainWriteReference(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes(kFileBytes, 0x5A);
+  const std::string path = Folder() + "/plain.bmp";
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) state.SkipWithError("write");
+    ::close(fd);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileBytes));
+}
+BENCHMARK(BM_PlainWriteReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_WriteBmp(benchmark::State& state) {
+  const TBitmap& photo = Photo();
+  const std::string path = Folder() + "/photo.bmp";
+  for (auto _ : state) WriteBmp(photo, path);
+  if (std::filesystem::file_size(path) != kFileBytes) state.SkipWithError("size");
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileBytes));
+}
+BENCHMARK(BM_WriteBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace
+}  // namespace glintmend

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Raster.h"
+
+namespace glintmend {
+
+// Receives a file's bytes piece by piece, in order.
+using TByteSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+
+// The bytes of an uncompressed BMP file holding the raster: 14-byte file
+// header and 40-byte info header (a raster read from a core-header file
+// gets its 12-byte header and 3-byte table entries back), the masks of a
+// bit-field raster, the colour table, then the rows bottom-up, each padded
+// with zeros to 4 bytes. Resolution comes from the raster.
+//
+// An empty raster gives no bytes at all: the file a 0-byte BMP is read
+// from, just as an empty JPEG stream is.
+//
+// Palettes are written as they are (at most 2^bpp, or 256 entries for a
+// deeper raster) with that count in the colours-used field; a palette
+// raster without palette gets 2^bpp black entries, which is what its pixels
+// show. A core header has no count field, so its table always has 2^bpp
+// entries, missing ones black.
+void EncodeBmp(const TBitmap& raster, const TByteSink& sink);
+
+// Creates the file (an existing one is truncated) and writes EncodeBmp's
+// bytes. EFCreateError when it cannot be created, EWriteError on a short
+// write; the file is closed in every case.
+void WriteBmp(const TBitmap& raster, const std::string& path);
+
+}  // namespace glintmend
