@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "conversion/ConversionParameters.h"
 #include "core/Raster.h"
 #include "settings/ParameterControls.h"
 #include "ui/FileListBox.h"
@@ -90,6 +91,8 @@ class TFormMain : public QWidget {
   void ButtonExecAllClick();
   void OpenImage(const QString& path);
   void RepairSpot(TBitmap& raster);
+  // The parameters as the conversions read them, from the controls.
+  TSpinConversionParameters ConversionParameters();
 
   // Settings file.
   void ReadSettings();
