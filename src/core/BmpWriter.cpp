@@ -102,31 +102,47 @@ std::vector<std::uint8_t> Headers(const TBitmap& r, const TLayout& l) {
   return b;
 }
 
+// Hands out the rows bottom-up, each as its pixel bytes and, where the
+// stride asks for it, zero bytes: the raster's own padding is not trusted
+// to be zero.
+template <class Emit>
+void EmitRows(const TBitmap& raster, Emit&& emit) {
+  static constexpr std::uint8_t kZeros[4] = {};
+  const std::size_t stride = raster.Stride();
+  const std::size_t used = (std::size_t(raster.Width()) * std::size_t(raster.BitsPerPixel()) + 7) / 8;
+  for (int y = raster.Height() - 1; y >= 0; --y) {
+    emit(raster.ScanLine(y), used);
+    if (used < stride) emit(kZeros, stride - used);
+  }
+}
+
 }  // namespace
 
 void EncodeBmp(const TBitmap& raster, const TByteSink& sink) {
   if (raster.Empty()) return;
-  const TLayout layout = LayoutFor(raster);
-  const std::vector<std::uint8_t> headers = Headers(raster, layout);
+  const std::vector<std::uint8_t> headers = Headers(raster, LayoutFor(raster));
   sink(headers.data(), headers.size());
-
-  const std::size_t stride = raster.Stride();
-  const std::size_t used = (std::size_t(raster.Width()) * std::size_t(raster.BitsPerPixel()) + 7) / 8;
-  // The raster's own padding bytes are not trusted to be zero.
-  std::vector<std::uint8_t> row(used < stride ? stride : 0, 0);
-  for (int y = raster.Height() - 1; y >= 0; --y) {
-    if (row.empty()) {
-      sink(raster.ScanLine(y), stride);
-    } else {
-      std::memcpy(row.data(), raster.ScanLine(y), used);
-      sink(row.data(), stride);
-    }
-  }
+  EmitRows(raster, sink);
 }
 
 void WriteBmp(const TBitmap& raster, const std::string& path) {
   TFileWriter file(path);
-  EncodeBmp(raster, [&file](const std::uint8_t* data, std::size_t size) { file.Write(data, size); });
+  if (!raster.Empty()) {
+    const std::vector<std::uint8_t> headers = Headers(raster, LayoutFor(raster));
+    file.Write(headers.data(), headers.size());
+    // Rows go out straight from the raster, many to a system call.
+    constexpr std::size_t kBatch = 1024;
+    std::vector<struct iovec> batch;
+    batch.reserve(kBatch);
+    EmitRows(raster, [&](const std::uint8_t* data, std::size_t size) {
+      batch.push_back({const_cast<std::uint8_t*>(data), size});
+      if (batch.size() == kBatch) {
+        file.WriteGather(batch.data(), batch.size());
+        batch.clear();
+      }
+    });
+    file.WriteGather(batch.data(), batch.size());
+  }
   file.Close();
 }
 

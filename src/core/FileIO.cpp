@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -120,6 +122,32 @@ void TFileWriter::Write(const void* data, std::size_t size) {
     }
   }
   buffer_.insert(buffer_.end(), p, p + size);
+}
+
+void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
+  if (fd_ < 0) throw EWriteError();
+  Flush();
+  std::vector<struct iovec> rest(pieces, pieces + count);
+  std::size_t first = 0;
+  while (first < rest.size()) {
+    if (rest[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    const int n = int(std::min<std::size_t>(rest.size() - first, IOV_MAX));
+    ssize_t written = ::writev(fd_, rest.data() + first, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw EWriteError();
+    // Skip what went out; a piece written in part starts further on.
+    while (first < rest.size() && std::size_t(written) >= rest[first].iov_len) {
+      written -= ssize_t(rest[first].iov_len);
+      ++first;
+    }
+    if (written > 0) {
+      rest[first].iov_base = static_cast<std::uint8_t*>(rest[first].iov_base) + written;
+      rest[first].iov_len -= std::size_t(written);
+    }
+  }
 }
 
 void TFileWriter::Close() {

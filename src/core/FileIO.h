@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,9 @@ class TFileWriter {
   ~TFileWriter();
 
   void Write(const void* data, std::size_t size);
+  // Writes the pieces in order straight from their memory (after what is
+  // buffered): a large output made of many pieces is not copied.
+  void WriteGather(const struct iovec* pieces, std::size_t count);
   // Flushes and closes; reports a failure as EWriteError.
   void Close();
 

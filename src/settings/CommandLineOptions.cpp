@@ -15,11 +15,16 @@ void ApplySpinOption(std::string_view value, TSpinParameter& parameter) {
 
 }  // namespace
 
+bool IsCommandLineOption(std::string_view arg) noexcept {
+  // "X=" plus at least one more character: in UTF-8 as in UTF-16 the
+  // length is then at least 3.
+  return arg.size() >= 3 && arg[1] == '=' &&
+         std::string_view("XYWTQ").find(arg[0]) != std::string_view::npos;
+}
+
 void ApplyCommandLineOptions(const std::vector<std::string>& args, TParameterControls& controls) {
   for (const std::string& arg : args) {
-    // "X=" plus at least one more character: in UTF-8 as in UTF-16 the
-    // length is then at least 3.
-    if (arg.size() < 3 || arg[1] != '=') continue;
+    if (!IsCommandLineOption(arg)) continue;
     const std::string_view value = std::string_view(arg).substr(2);
     switch (arg[0]) {
       case 'X': ApplySpinOption(value, controls.X); break;

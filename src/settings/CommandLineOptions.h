@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/ParameterControls.h"
@@ -16,5 +17,10 @@ namespace glintmend {
 // The last valid option of a letter wins; every other argument is ignored.
 // Never fails, reports nothing.
 void ApplyCommandLineOptions(const std::vector<std::string>& args, TParameterControls& controls);
+
+// Whether an argument has the form of an option: at least three characters,
+// the first of them "X", "Y", "W", "T" or "Q" and the second "=" (whatever
+// its value text).
+bool IsCommandLineOption(std::string_view arg) noexcept;
 
 }  // namespace glintmend

@@ -67,6 +67,25 @@ TEST(BmpWriter, WritesA24BitRasterByteForByte) {
       0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
   };
   EXPECT_EQ(Encode(r), expected);
+  TScratchDir dir;
+  WriteBmp(r, dir / "a.bmp");
+  EXPECT_EQ(ReadWholeFile(dir / "a.bmp"), expected);
+}
+
+// The file goes out in batches of rows straight from the raster; it must
+// hold the same bytes as the encoding, padding zeroed, in every batch.
+TEST(BmpWriter, TallRasterFileMatchesItsEncoding) {
+  TBitmap r = Raster(3, 3000, 24);
+  for (int y = 0; y < r.Height(); ++y) {
+    for (int x = 0; x < 3; ++x) r.SetPixel(x, y, RGB(std::uint8_t(y), std::uint8_t(y >> 8), std::uint8_t(x)));
+    for (int i = 9; i < 12; ++i) r.MutableScanLine(y)[i] = 0xEE;
+  }
+  const std::vector<std::uint8_t> encoded = Encode(r);
+  ASSERT_EQ(encoded.size(), 54u + 12 * 3000);
+  EXPECT_EQ(encoded[54 + 9], 0);
+  TScratchDir dir;
+  WriteBmp(r, dir / "tall.bmp");
+  EXPECT_TRUE(ReadWholeFile(dir / "tall.bmp") == encoded);
 }
 
 TEST(BmpWriter, HeadersMasksAndColourTablesAgree) {

@@ -153,17 +153,16 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
     const char* name;
     std::vector<std::uint8_t> bytes;
     int loadError;    // libjpeg code at load, 0 when it loads
-    int decodeError;  // libjpeg code at the first copy, 0 when it decodes
-    int width, height;  // of the raster every later copy gives
+    int decodeError;  // libjpeg code at the first copy
   } cases[] = {
-      {"text", {text.begin(), text.end()}, JERR_NO_SOI, 0, 0, 0},
-      {"empty", {}, 0, JERR_INPUT_EMPTY, 0, 0},
-      {"cut inside the headers", Cut(Orig(), 300), JERR_SOF_NO_SOS, 0, 0, 0},
-      {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), JERR_BAD_PRECISION, 0, 0, 0},
-      {"impossible Huffman table", WithBadHuffmanTable(), 0, JERR_BAD_HUFF_TABLE, 0, 0},
+      {"text", {text.begin(), text.end()}, JERR_NO_SOI, 0},
+      {"empty", {}, 0, JERR_INPUT_EMPTY},
+      {"cut inside the headers", Cut(Orig(), 300), JERR_SOF_NO_SOS, 0},
+      {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), JERR_BAD_PRECISION, 0},
+      {"impossible Huffman table", WithBadHuffmanTable(), 0, JERR_BAD_HUFF_TABLE},
       // Too big for libjpeg's memory limit: refused before any large allocation.
       {"progressive claiming 26000 x 26000",
-       WithSize(ReadBytes(TestData("libjpeg-turbo/testimgp.jpg")), 26000, 26000), 0, JERR_NO_BACKING_STORE, 0, 0},
+       WithSize(ReadBytes(TestData("libjpeg-turbo/testimgp.jpg")), 26000, 26000), 0, JERR_NO_BACKING_STORE},
   };
   EXPECT_EQ(JERR_NO_SOI, 53);
   EXPECT_EQ(JERR_INPUT_EMPTY, 42);
@@ -188,17 +187,16 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
     raster.SetSize(4, 4, 24);
     try {
       picture.AssignTo(raster);
-      EXPECT_EQ(c.decodeError, 0);
+      ADD_FAILURE() << "decoded";
     } catch (const EJPEG& e) {
       EXPECT_EQ(e.Code(), c.decodeError);
     }
-    // Never again: later copies give the kept raster without error.
+    // Never again: later copies give the kept (empty) raster without error.
     for (int again = 0; again < 2; ++again) {
       raster.SetSize(4, 4, 24);
       EXPECT_NO_THROW(picture.AssignTo(raster));
-      EXPECT_EQ(raster.Width(), c.width);
-      EXPECT_EQ(raster.Height(), c.height);
-      EXPECT_EQ(raster.GetPixel(0, 0), c.width ? raster.GetPixel(0, 0) : clInvalid);
+      EXPECT_TRUE(raster.Empty());
+      EXPECT_EQ(raster.GetPixel(0, 0), clInvalid);
     }
   }
 }

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace glintmend {
+
+// glintmend-cli's arguments sorted out: options of the "X=n" form (handed to
+// the command-line options step as they are), source paths in order, or a
+// request for help, the version or a usage error.
+struct TCliArguments {
+  enum class TAction { Run, Help, Version, UsageError };
+  TAction action = TAction::Run;
+  std::vector<std::string> options;
+  std::vector<std::string> files;
+  std::string error;  // for UsageError
+};
+
+// args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
+// arguments, and any other argument beginning with "-" is a usage error;
+// every other argument, and every argument after "--", is a source path.
+// No source path at all is a usage error too.
+TCliArguments ParseCliArguments(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string CliUsage();
+
+}  // namespace glintmend

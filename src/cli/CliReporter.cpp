@@ -1,0 +1,85 @@
+#include "cli/CliReporter.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace glintmend {
+
+namespace {
+
+constexpr const char* kProgram = "glintmend-cli: ";
+
+// Columns of the terminal behind fd, 80 when it does not say.
+std::size_t TerminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// The end of a UTF-8 text that fits in `columns`, counting every non-ASCII
+// character as two columns (wide scripts), so the line never wraps.
+std::string FitTail(const std::string& text, std::size_t columns) {
+  std::size_t used = 0;
+  std::size_t start = text.size();
+  while (start > 0) {
+    std::size_t begin = start - 1;
+    while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    const std::size_t width = static_cast<unsigned char>(text[begin]) < 0x80 ? 1 : 2;
+    if (used + width > columns) return "…" + text.substr(start);
+    used += width;
+    start = begin;
+  }
+  return text;
+}
+
+}  // namespace
+
+TCliReporter::TCliReporter(std::FILE* out, std::FILE* err, bool progress)
+    : out_(out), err_(err), progress_(progress) {}
+
+void TCliReporter::Progress(std::size_t index, std::size_t count, const std::string& source) {
+  current_ = source;
+  if (!progress_) return;
+  const std::string head = "[" + std::to_string(index) + "/" + std::to_string(count) + "] ";
+  const std::size_t columns = TerminalColumns(::fileno(err_));
+  const std::size_t room = columns > head.size() + 2 ? columns - head.size() - 2 : 0;
+  std::fprintf(err_, "\r\033[K%s%s", head.c_str(), FitTail(source, room).c_str());
+  std::fflush(err_);
+  progressShown_ = true;
+}
+
+void TCliReporter::Skipped(const std::string& source) {
+  ErrorLine(source + ": skipped, no such file");
+}
+
+void TCliReporter::Written(const std::string& outputPath) {
+  ClearProgress();
+  std::fprintf(out_, "%s\n", outputPath.c_str());
+  std::fflush(out_);
+}
+
+void TCliReporter::JpgSaveError(const std::string& outputPath, const std::exception& error) {
+  ++jpgSaveErrors_;
+  ErrorLine("Jpg_Save_Error: " + outputPath + ": " + error.what());
+}
+
+void TCliReporter::Failed(const std::exception& error) {
+  ErrorLine(current_.empty() ? error.what() : current_ + ": " + error.what());
+}
+
+void TCliReporter::Finish() { ClearProgress(); }
+
+void TCliReporter::ClearProgress() {
+  if (!progressShown_) return;
+  std::fputs("\r\033[K", err_);
+  std::fflush(err_);
+  progressShown_ = false;
+}
+
+void TCliReporter::ErrorLine(const std::string& text) {
+  ClearProgress();
+  std::fprintf(err_, "%s%s\n", kProgram, text.c_str());
+  std::fflush(err_);
+}
+
+}  // namespace glintmend

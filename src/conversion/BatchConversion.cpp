@@ -1,0 +1,65 @@
+#include "conversion/BatchConversion.h"
+
+#include "core/BmpWriter.h"
+#include "core/FileIO.h"
+#include "core/JpegImage.h"
+#include "core/OutputNames.h"
+#include "core/Picture.h"
+#include "core/Raster.h"
+#include "core/SpotRepair.h"
+
+namespace glintmend {
+
+void RunBatch(const std::vector<std::string>& files, TConversionParameters& parameters,
+              TBatchObserver& observer) {
+  const std::size_t count = files.size();
+  if (count == 0) return;
+
+  // One picture, one raster and one JPEG object for the whole batch.
+  TPicture picture;
+  TBitmap raster;
+  TJPEGImage jpegImage;
+  const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& source = files[i];
+    observer.Progress(i, count, source);
+    if (!FileExists(source)) {
+      observer.Skipped(source);
+      continue;
+    }
+
+    // Let go of the previous file's pixels first, so that this file's
+    // decoding reuses their memory instead of faulting in fresh pages.
+    picture.Clear();
+    raster.Clear();
+    jpegImage.Assign(raster);
+
+    picture.LoadFromFile(source);
+    picture.AssignTo(raster);
+    const std::int16_t x = parameters.X();
+    const std::int16_t y = parameters.Y();
+    const std::int16_t w = parameters.W();
+    RepairSpot(raster, x, y, w);
+
+    if (jpeg) {
+      const std::string outputPath = MakeJpgSaveName(source);
+      try {
+        jpegImage.Assign(raster);
+        jpegImage.CompressionQuality = static_cast<std::uint8_t>(parameters.Q());
+        jpegImage.Compress();
+        jpegImage.SaveToFile(outputPath);
+      } catch (const std::exception& error) {
+        observer.JpgSaveError(outputPath, error);
+        continue;
+      }
+      observer.Written(outputPath);
+    } else {
+      const std::string outputPath = MakeBmpSaveName(source);
+      WriteBmp(raster, outputPath);
+      observer.Written(outputPath);
+    }
+  }
+}
+
+}  // namespace glintmend

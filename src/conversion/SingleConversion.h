@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+#include "conversion/ConversionParameters.h"
+#include "core/Picture.h"
+#include "core/Raster.h"
+
+namespace glintmend {
+
+// The test names the single conversion writes in the executable's folder
+// when the source file is gone.
+inline constexpr const char* kTestBmpName = "__test__.bmp";
+inline constexpr const char* kTestJpgName = "__test__.jpg";
+
+// Where the single conversion saves: the next free output name beside
+// fileName when that file exists, else exeDir (ending in "/") followed by
+// the test name, which is replaced when present.
+std::string SingleOutputPath(const std::string& fileName, const std::string& exeDir, bool jpeg);
+
+// The single conversion (convert, with or without saving).
+//  - imageA empty: nothing happens, the result is false.
+//  - workBitmap takes imageA's graphic and is repaired at X, Y, W.
+//  - JPEG (save type index 1): a JPEG image object takes workBitmap, is
+//    encoded at Q, saved (when `save`) to SingleOutputPath, and imageB
+//    takes it. BMP: workBitmap is written (when `save`), imageB takes its
+//    own copy of it.
+//  - The result is true: the caller lines the result view up with the
+//    source view.
+// Any error leaves (imageB stays as it was; workBitmap holds whatever was
+// done to it).
+bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
+                   TBitmap& workBitmap, TConversionParameters& parameters, bool save,
+                   TPicture& imageB);
+
+}  // namespace glintmend

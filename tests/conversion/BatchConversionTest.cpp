@@ -1,0 +1,183 @@
+#include "conversion/BatchConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FakeParameters.h"
+#include "core/BmpWriter.h"
+#include "core/Errors.h"
+#include "core/JpegImage.h"
+#include "core/SpotRepair.h"
+#include "support/ScratchDir.h"
+#include "support/WorkedExample.h"
+
+namespace glintmend {
+namespace {
+
+using testing::IsRepairedExample;
+using testing::ReadFile;
+using testing::TFakeParameters;
+using testing::TScratchDir;
+using testing::WorkedExample;
+
+// Everything the batch tells, as one line per event.
+class TRecorder final : public TBatchObserver {
+ public:
+  explicit TRecorder(const std::string& dir) : prefix_(dir + "/") {}
+  std::vector<std::string> events;
+  std::function<void()> onProgress;
+
+  void Progress(std::size_t index, std::size_t count, const std::string& source) override {
+    events.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + Short(source));
+    if (onProgress) onProgress();
+  }
+  void Skipped(const std::string& source) override { events.push_back("skipped " + Short(source)); }
+  void Written(const std::string& output) override { events.push_back("wrote " + Short(output)); }
+  void JpgSaveError(const std::string& output, const std::exception& error) override {
+    events.push_back("Jpg_Save_Error " + Short(output) + " " + error.what());
+  }
+
+ private:
+  std::string Short(const std::string& path) const {
+    return path.rfind(prefix_, 0) == 0 ? path.substr(prefix_.size()) : path;
+  }
+  std::string prefix_;
+};
+
+TBitmap RepairedExample() {
+  TBitmap raster = WorkedExample();
+  RepairSpot(raster, 3, 3, 3);
+  return raster;
+}
+
+std::string EncodedAt(const TBitmap& raster, int quality) {
+  TJPEGImage jpeg;
+  jpeg.Assign(raster);
+  jpeg.CompressionQuality = std::uint8_t(quality);
+  jpeg.Compress();
+  return std::string(jpeg.Data().begin(), jpeg.Data().end());
+}
+
+struct TBatchSetup {
+  TScratchDir dir;
+  TFakeParameters parameters;
+  TRecorder recorder{dir.Path()};
+
+  TBatchSetup() {
+    WriteBmp(WorkedExample(), dir / "img.bmp");
+    WriteBmp(WorkedExample(), dir / "other.bmp");
+    testing::WriteFile(dir / "text.bmp", "no bitmap");
+    // A JPEG source decodes to other pixels than the example; only its name matters.
+    TJPEGImage jpeg;
+    jpeg.Assign(WorkedExample());
+    jpeg.SaveToFile(dir / "photo.jpg");
+  }
+  std::vector<std::string> Paths(const std::vector<const char*>& names) const {
+    std::vector<std::string> paths;
+    for (const char* name : names) paths.push_back(dir / name);
+    return paths;
+  }
+};
+
+TEST(RunBatch, NamesAreMadeAsEachEntryIsProcessed) {
+  struct Case {
+    int saveType;
+    std::vector<const char*> entries;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {0,
+       {"img.bmp", "missing.bmp", "img.bmp", "img_.bmp", "photo.jpg"},
+       {"0/5 img.bmp", "wrote img_.bmp", "1/5 missing.bmp", "skipped missing.bmp", "2/5 img.bmp",
+        "wrote img__.bmp", "3/5 img_.bmp", "wrote img___.bmp", "4/5 photo.jpg",
+        "wrote photo_.bmp"}},
+      {1,
+       {"photo.jpg", "photo_.jpg", "img.bmp", "img.bmp"},
+       {"0/4 photo.jpg", "wrote photo_.jpg", "1/4 photo_.jpg", "wrote photo__.jpg", "2/4 img.bmp",
+        "wrote img_.jpg", "3/4 img.bmp", "wrote img__.jpg"}},
+  };
+  for (const Case& c : cases) {
+    TBatchSetup s;
+    s.parameters.saveTypeIndex = c.saveType;
+    std::vector<std::string> files;
+    for (const char* name : c.entries) files.push_back(s.dir / name);
+    RunBatch(files, s.parameters, s.recorder);
+    EXPECT_EQ(s.recorder.events, c.events);
+  }
+}
+
+TEST(RunBatch, RepairsEveryFileWithQualityReadPerFileAndTheTypeReadOnce) {
+  TBatchSetup s;
+  int saveTypeReads = 0;
+  s.parameters.saveTypeSource = [&] { return ++saveTypeReads == 1 ? 1 : 0; };
+  std::int16_t quality = 0;
+  s.parameters.qSource = [&] { return quality += 30; };
+  RunBatch(s.Paths({"img.bmp", "other.bmp", "img.bmp"}), s.parameters, s.recorder);
+
+  const TBitmap repaired = RepairedExample();
+  EXPECT_EQ(ReadFile(s.dir / "img_.jpg"), EncodedAt(repaired, 30));
+  EXPECT_EQ(ReadFile(s.dir / "other_.jpg"), EncodedAt(repaired, 60));
+  EXPECT_EQ(ReadFile(s.dir / "img__.jpg"), EncodedAt(repaired, 90));
+
+  s.parameters.saveTypeIndex = 0;
+  s.parameters.saveTypeSource = nullptr;
+  RunBatch(s.Paths({"img.bmp"}), s.parameters, s.recorder);
+  TBitmapGraphic written;
+  written.LoadFromFile(s.dir / "img_.bmp");
+  EXPECT_TRUE(IsRepairedExample(written.Bitmap()));
+}
+
+TEST(RunBatch, AnErrorOutsideTheJpegSaveEndsTheBatchKeepingEarlierOutputs) {
+  struct Case { const char* what; int saveType; const char* blockedDir; std::vector<const char*> entries; };
+  const Case cases[] = {
+      {"bad file, BMP", 0, nullptr, {"img.bmp", "text.bmp", "other.bmp"}},
+      {"bad file, JPEG", 1, nullptr, {"img.bmp", "text.bmp", "other.bmp"}},
+      {"unknown kind", 1, nullptr, {"img.bmp", "notes.txt", "other.bmp"}},
+      {"JPEG that does not decode", 0, nullptr, {"img.bmp", "empty.jpg", "other.bmp"}},
+      {"BMP cannot be created", 0, "text_.bmp", {"img.bmp", "text.bmp", "other.bmp"}},
+  };
+  for (const Case& c : cases) {
+    TBatchSetup s;
+    s.parameters.saveTypeIndex = c.saveType;
+    testing::WriteFile(s.dir / "notes.txt", "");
+    testing::WriteFile(s.dir / "empty.jpg", "");
+    if (c.blockedDir) {
+      // The middle entry is a good bitmap whose output name is a directory.
+      WriteBmp(WorkedExample(), s.dir / "text.bmp");
+      std::filesystem::create_directory(s.dir / c.blockedDir);
+    }
+    const std::string ext = c.saveType == 1 ? "_.jpg" : "_.bmp";
+    EXPECT_THROW(RunBatch(s.Paths(c.entries), s.parameters, s.recorder), Exception) << c.what;
+    EXPECT_TRUE(std::filesystem::is_regular_file(s.dir / ("img" + ext))) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(s.dir / ("other" + ext))) << c.what;
+    EXPECT_EQ(s.recorder.events.back(), "1/3 " + std::string(c.entries[1])) << c.what;
+  }
+}
+
+TEST(RunBatch, JpegSaveFailuresAreReportedAndTheBatchGoesOn) {
+  TBatchSetup s;
+  s.parameters.saveTypeIndex = 1;
+  std::filesystem::create_directory(s.dir / "img_.jpg");
+  std::filesystem::create_directory(s.dir / "photo_.jpg");
+  RunBatch(s.Paths({"img.bmp", "other.bmp", "photo.jpg"}), s.parameters, s.recorder);
+  const std::string reason = SystemErrorText(EISDIR);
+  const std::vector<std::string> expected = {
+      "0/3 img.bmp",
+      "Jpg_Save_Error img_.jpg ファイル \"" + (s.dir / "img_.jpg") + "\" を作成できません。" + reason,
+      "1/3 other.bmp",
+      "wrote other_.jpg",
+      "2/3 photo.jpg",
+      "Jpg_Save_Error photo_.jpg ファイル \"" + (s.dir / "photo_.jpg") + "\" を作成できません。" + reason,
+  };
+  EXPECT_EQ(s.recorder.events, expected);
+}
+
+TEST(RunBatch, EmptyListDoesNothing) {
+  TBatchSetup s;
+  RunBatch({}, s.parameters, s.recorder);
+  EXPECT_TRUE(s.recorder.events.empty());
+}
+
+}  // namespace
+}  // namespace glintmend
