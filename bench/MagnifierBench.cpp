@@ -13,30 +13,18 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-// A decoded photo as a picture holds it.
-class DecodedPhoto final : public TGraphic {
- public:
-  DecodedPhoto() {
-    bitmap_.SetSize(kWidth, kHeight, 24);
+// A decoded photo as a picture holds it (a JPEG picture hands out its
+// decoded raster the same way).
+TBitmapGraphic& Photo() {
+  static TBitmapGraphic photo = [] {
+    TBitmap r;
+    r.SetSize(kWidth, kHeight, 24);
     for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* row = bitmap_.MutableScanLine(y);
-      for (std::size_t i = 0; i < bitmap_.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
+      std::uint8_t* row = r.MutableScanLine(y);
+      for (std::size_t i = 0; i < r.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
     }
-  }
-  const char* ClassName() const noexcept override { return "TBitmap"; }
-  int Width() const override { return bitmap_.Width(); }
-  int Height() const override { return bitmap_.Height(); }
-  void LoadFromFile(const std::string&) override {}
-  void AssignTo(TBitmap& raster) override { raster = bitmap_; }
-  std::unique_ptr<TGraphic> Clone() const override { return nullptr; }
-  const TBitmap& Bitmap() const { return bitmap_; }
-
- private:
-  TBitmap bitmap_;
-};
-
-DecodedPhoto& Photo() {
-  static DecodedPhoto photo;
+    return TBitmapGraphic(std::move(r));
+  }();
   return photo;
 }
 
@@ -54,7 +42,7 @@ BENCHMARK(BM_MemcpyDecodedRaster)->Unit(benchmark::kMillisecond);
 
 // Argument: W. The window's rasters live on between paints.
 void BM_RepaintBothMagnifiers(benchmark::State& state) {
-  DecodedPhoto& photo = Photo();
+  TBitmapGraphic& photo = Photo();
   const auto w = std::int16_t(state.range(0));
   TBitmap preview, work;
   std::vector<std::uint32_t> boxA(61 * 49), boxB(65 * 49);

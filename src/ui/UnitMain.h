@@ -79,6 +79,7 @@ class TFormMain : public QWidget {
   QString FFileName;  // the source image last chosen; empty for none
   std::unique_ptr<TBitmap> FPreviewBitmap;  // refilled by every paint of PaintBoxA
   std::unique_ptr<TBitmap> FWorkBitmap;     // refilled by PaintBoxB and the single conversion
+  const TGraphic* FConvertErrorShownFor = nullptr;  // the picture a magnifier last failed to copy
 
   // Start-up, shutdown, layout.
   void FormCreate(const QStringList& arguments);
