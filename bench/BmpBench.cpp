@@ -31,17 +31,31 @@ const TBitmap& Photo() {
 }
 
 // A scratch folder in memory where there is one (/dev/shm), so that disk
-// write-back does not drown the difference; removed at exit.
-const std::string& Folder() {
-  static const std::string folder = [] {
+// write-back does not drown the difference; removed with its files at exit.
+class TScratchFolder {
+ public:
+  TScratchFolder() {
     const std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     std::string pattern = (base / "glintmend-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return pattern;
-  }();
-  return folder;
+    path_ = pattern;
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  ~TScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& Folder() {
+  static const TScratchFolder folder;
+  return folder.Path();
 }
 
 constexpr std::size_t kFileBytes = 54 + std::size_t(kWidth) * 3 * kHeight;

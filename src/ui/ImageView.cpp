@@ -8,17 +8,16 @@
 
 namespace glintmend {
 
-TImageView::TImageView(QWidget* parent) : QWidget(parent) {}
-
-void TImageView::SetGraphic(std::unique_ptr<TGraphic> graphic) {
-  graphic_ = std::move(graphic);
-  image_ = QImage();
-  imageStale_ = graphic_ != nullptr;
-  if (graphic_) resize(graphic_->Width(), graphic_->Height());
-  update();
+TImageView::TImageView(QWidget* parent) : QWidget(parent) {
+  picture_.OnChange = [this] { PictureChanged(); };
 }
 
-void TImageView::Clear() { SetGraphic(nullptr); }
+void TImageView::PictureChanged() {
+  image_ = QImage();
+  imageStale_ = Graphic() != nullptr;
+  if (Graphic()) resize(Graphic()->Width(), Graphic()->Height());
+  update();
+}
 
 void TImageView::paintEvent(QPaintEvent*) {
   TPaintScope painting;
@@ -26,7 +25,7 @@ void TImageView::paintEvent(QPaintEvent*) {
     // Drawing is what first needs a JPEG's pixels; its decoding error is
     // shown once and the view draws what was decoded.
     imageStale_ = false;
-    Guard([&] { image_ = GraphicToQImage(*graphic_); });
+    Guard([&] { image_ = GraphicToQImage(*Graphic()); });
   }
   if (image_.isNull()) return;
   QPainter painter(this);

@@ -3,9 +3,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
-#include "core/Graphic.h"
+#include "core/Picture.h"
 
 namespace glintmend {
 
@@ -17,10 +16,10 @@ class TImageView : public QWidget {
  public:
   explicit TImageView(QWidget* parent);
 
+  TPicture& Picture() noexcept { return picture_; }
   // The graphic shown; null when the picture is empty.
-  TGraphic* Graphic() const noexcept { return graphic_.get(); }
-  void SetGraphic(std::unique_ptr<TGraphic> graphic);
-  void Clear();
+  TGraphic* Graphic() const noexcept { return picture_.Graphic(); }
+  void Clear() { picture_.Clear(); }
 
   // The left button was pressed and released on the view.
   std::function<void()> OnClick;
@@ -31,9 +30,11 @@ class TImageView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  std::unique_ptr<TGraphic> graphic_;
-  QImage image_;            // graphic_ ready to draw
-  bool imageStale_ = false;  // image_ not yet made from graphic_
+  void PictureChanged();
+
+  TPicture picture_;
+  QImage image_;            // the graphic ready to draw
+  bool imageStale_ = false;  // image_ not yet made from the graphic
   bool pressed_ = false;
 };
 

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Errors.h"
+#include "core/IconGraphic.h"
+#include "core/MetafileGraphic.h"
 
 namespace glintmend {
 
@@ -31,14 +32,18 @@ QImage RasterToQImage(const TBitmap& raster) {
 
 QImage GraphicToQImage(TGraphic& graphic) {
   if (graphic.Empty()) return QImage();
-  TBitmap raster;  // shares the graphic's rows; nothing is copied
-  try {
-    graphic.AssignTo(raster);
-  } catch (const EConvertError&) {
+  if (auto* icon = dynamic_cast<TIcon*>(&graphic)) {
+    const auto& data = icon->Data();
+    QImage image = QImage::fromData(QByteArrayView(data.data(), qsizetype(data.size())), "ICO");
+    if (!image.isNull()) return image;
+  }
+  if (dynamic_cast<TIcon*>(&graphic) || dynamic_cast<TMetafile*>(&graphic)) {
     QImage placeholder(graphic.Width(), graphic.Height(), QImage::Format_RGB32);
     placeholder.fill(QColor(0xC0, 0xC0, 0xC0));
     return placeholder;
   }
+  TBitmap raster;  // shares the graphic's rows; nothing is copied
+  graphic.AssignTo(raster);
   return RasterToQImage(raster);
 }
 

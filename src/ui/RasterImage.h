@@ -10,8 +10,9 @@ namespace glintmend {
 QImage RasterToQImage(const TBitmap& raster);
 
 // What a view draws for a graphic: its pixels (a JPEG picture decodes on
-// first use, and its decoding error leaves here once); kinds without pixels
-// of their own draw as a neutral placeholder of their size.
+// first use, and its decoding error leaves here once), an icon as Qt reads
+// it; a metafile, or an icon Qt cannot read, draws as a neutral
+// placeholder of its size.
 QImage GraphicToQImage(TGraphic& graphic);
 
 }  // namespace glintmend

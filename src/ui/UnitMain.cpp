@@ -55,7 +55,8 @@ void MakeReadOnly(TLabeledEdit* edit) {
 
 }  // namespace
 
-TFormMain::TFormMain(const QStringList& arguments) {
+TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
+    : settingsPath_(std::move(settingsPath)), requestedListHeight_(kListHeight) {
   FormMain = this;
   InitResources();
   CreateControls();
@@ -147,7 +148,7 @@ void TFormMain::CreateControls() {
   Splitter2->setCollapsible(1, true);
   Splitter2->setStretchFactor(0, 1);
   Splitter2->setStretchFactor(1, 0);
-  Splitter2->setSizes({kClientHeight - kPanelHeight - kSplitterWidth - kListHeight, kListHeight});
+  SetListHeight(kListHeight);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -209,9 +210,12 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
 
 void TFormMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (shownOnce_) return;
-  shownOnce_ = true;
-  Guard([this] { AlignPanes(); });
+  if (laidOut_) return;
+  laidOut_ = true;
+  Guard([this] {
+    SetListHeight(requestedListHeight_);
+    AlignPanes();
+  });
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {

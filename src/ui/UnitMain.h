@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/Raster.h"
+#include "settings/ParameterControls.h"
 #include "ui/FileListBox.h"
 #include "ui/ImageView.h"
 #include "ui/OpenPictureDialog.h"
@@ -36,8 +39,9 @@ class TFormMain : public QWidget {
   Q_OBJECT
  public:
   // Builds the controls, then runs FormCreate with the given command-line
-  // arguments (the program's own path excluded).
-  explicit TFormMain(const QStringList& arguments);
+  // arguments (the program's own path excluded). The settings are kept in
+  // the file at settingsPath.
+  TFormMain(const QStringList& arguments, std::string settingsPath);
   // Runs FormDestroy.
   ~TFormMain() override;
 
@@ -91,6 +95,11 @@ class TFormMain : public QWidget {
   // Settings file.
   void ReadSettings();
   void WriteSettings();
+  // The parameters as the settings and the conversions see them.
+  TParameterControls ParameterControls();
+  // The height of the file list; 0 while it is closed.
+  std::int32_t ListHeight() const;
+  void SetListHeight(std::int32_t height);
 
   // File list.
   void WMDropFiles(QDropEvent& event);
@@ -114,7 +123,9 @@ class TFormMain : public QWidget {
  private:
   void CreateControls();
   void ApplyCommandLineOptions(const QStringList& arguments);
-  bool shownOnce_ = false;
+  std::string settingsPath_;
+  bool laidOut_ = false;  // the splitters show their real sizes
+  int requestedListHeight_;
 };
 
 }  // namespace glintmend

@@ -1,6 +1,7 @@
 // The conversion commands of the window and what they share.
 #include "ui/UnitMain.h"
 
+#include "conversion/OpenImage.h"
 #include "core/SpotRepair.h"
 
 namespace glintmend {
@@ -9,7 +10,11 @@ void TFormMain::RepairSpot(TBitmap& raster) {
   glintmend::RepairSpot(raster, UpDownX->Position(), UpDownY->Position(), UpDownW->Position());
 }
 
-void TFormMain::OpenImage(const QString&) {}
+void TFormMain::OpenImage(const QString& path) {
+  if (!glintmend::OpenImage(path.toStdString(), ImageA->Picture(), ImageB->Picture())) return;
+  PaintBoxA->update();
+  PaintBoxB->update();
+}
 
 void TFormMain::ButtonExecClick(QObject*) {}
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "settings/SettingsPath.h"
 #include "ui/UnitMain.h"
 
 int main(int argc, char* argv[]) {
@@ -15,7 +16,8 @@ int main(int argc, char* argv[]) {
   font.setPointSize(8);
   QApplication::setFont(font);
 
-  auto* window = new glintmend::TFormMain(arguments);
+  auto* window =
+      new glintmend::TFormMain(arguments, glintmend::SettingsPathFor(glintmend::CurrentExecutablePath()));
   window->show();
   QApplication::exec();
   delete window;
