@@ -2,15 +2,34 @@
 
 #include <QFileDialog>
 
+#include "core/Picture.h"
+
 namespace glintmend {
+
+QStringList TOpenPictureDialog::Filters() {
+  QStringList filters, patterns;
+  const auto kinds = RegisteredGraphicKinds();
+  for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind) {
+    const QString pattern = QStringLiteral("*.") + QString::fromUtf8(kind->extension);
+    patterns.append(pattern);
+    filters.append(QString::fromUtf8(kind->description) + QStringLiteral(" (") + pattern + u')');
+  }
+  // Qt's dialog reads the patterns of a filter as separated by blanks.
+  filters.prepend(QStringLiteral("すべて (") + patterns.join(u' ') + u')');
+  return filters;
+}
 
 bool TOpenPictureDialog::Execute() {
   QFileDialog dialog(owner_);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(Filters());
+  if (!Filter.isEmpty()) dialog.selectNameFilter(Filter);
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  dialog.setSizeGripEnabled(true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().front();
+  Filter = dialog.selectedNameFilter();
   return true;
 }
 
