@@ -44,7 +44,7 @@ fuzz: setup
 	@cmake --build --preset fuzz -j $(JOBS)
 
 screenshot: build
-	@scripts/setup.sh xvfb xauth imagemagick x11-utils
+	@scripts/setup.sh xvfb xauth imagemagick x11-utils xdotool
 	@scripts/screenshot.sh
 
 install: build

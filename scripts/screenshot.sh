@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the main window as it opens, on a virtual X
-# server at 96 dpi. Needs xvfb, xauth, imagemagick and x11-utils
-# (`make screenshot` installs them).
+# Makes docs/screenshot.png: the main window on a virtual X server at 96 dpi,
+# with a made-up photo opened through the open dialog and converted for
+# viewing, so that both views and both magnifiers show something. Needs
+# xvfb, xauth, imagemagick, x11-utils and xdotool (`make screenshot`
+# installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=build/default/src/ui/glintmend
@@ -10,22 +12,42 @@ mkdir -p docs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A copy of the program keeps its settings file in the scratch folder, so
-# the window opens with the designed size and values.
+# the window opens with the designed size.
 cp "$binary" "$work/glintmend"
+# A soft, photo-like picture with one hot pixel at (200, 150).
+convert -size 600x400 -seed 11 plasma:"#6a8caf"-"#3d6b3a" -blur 0x3 \
+  -fill white -draw "rectangle 199,149 200,150" -type TrueColor "BMP3:$work/photo.bmp"
 
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
   set -euo pipefail
-  "$1/glintmend" & pid=$!
-  id=""
-  for _ in $(seq 100); do
-    id=$(xwininfo -root -tree | awk "/\"Glintmend\": \(\"glintmend\"/ {print \$1; exit}")
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { echo "screenshot: the window did not open" >&2; kill $pid; exit 1; }
-  sleep 1  # let it paint
-  import -window "$id" "$2"
-  kill $pid
-  wait $pid || true
+  work=$1 out=$2
+  window() {  # the id of the top-level window titled $1, empty when none
+    xwininfo -root -tree | awk -v t="\"$1\": (\"glintmend\"" "index(\$0, t) { print \$1; exit }"
+  }
+  waitfor() {  # until [ -n "$(window "$1")" ] is $2
+    for _ in $(seq 100); do
+      if [ -n "$(window "$1")" ]; then [ "$2" = shown ] && return 0; else [ "$2" = gone ] && return 0; fi
+      sleep 0.1
+    done
+    echo "screenshot: \"$1\" never $2" >&2
+    return 1
+  }
+  "$work/glintmend" X=200 Y=150 W=8 & pid=$!
+  trap "kill $pid 2>/dev/null || true" EXIT
+  waitfor Glintmend shown
+  id=$(window Glintmend)
+  sleep 0.5
+  xdotool mousemove 44 22 click 1            # 開く
+  waitfor "Open — Glintmend" shown
+  sleep 0.5
+  dialog=$(window "Open — Glintmend")
+  xdotool mousemove --window "$dialog" 40 40
+  xdotool type --delay 10 "$work/photo.bmp"
+  xdotool key Return
+  waitfor "Open — Glintmend" gone
+  xdotool mousemove 628 22 click 1           # 変換（保存無）
+  xdotool mousemove 600 400                  # out of the way
+  sleep 1
+  import -window "$id" "$out"
 ' _ "$work" "$PWD/docs/screenshot.png"
 echo "screenshot: docs/screenshot.png"

@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
 
   auto* window =
       new glintmend::TFormMain(arguments, glintmend::SettingsPathFor(glintmend::CurrentExecutablePath()));
+  QApplication::setWindowIcon(window->windowIcon());  // message boxes too
   window->show();
   QApplication::exec();
   delete window;
