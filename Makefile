@@ -33,7 +33,7 @@ test-sanitize: setup
 	@ctest --preset sanitize -j $(JOBS)
 
 bench: setup
-	@scripts/setup.sh hyperfine
+	@scripts/setup.sh hyperfine time
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run.sh

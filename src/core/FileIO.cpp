@@ -17,6 +17,8 @@ namespace glintmend {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+// No picture or settings file we read comes near this.
+constexpr std::uint64_t kMaxFileBytes = 0x7FFFFFFF;
 
 // Closes a descriptor on every way out of a scope.
 struct TFd {
@@ -48,11 +50,16 @@ bool FileExists(const std::string& path) {
 }
 
 void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into) {
-  TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.fd < 0) throw EFOpenError(FullPath(path), errno);
   struct stat st;
   if (::fstat(file.fd, &st) != 0) throw EReadError();
   if (S_ISDIR(st.st_mode)) throw EFOpenError(FullPath(path), EISDIR);
+  // Pipes and devices may never end (/dev/zero): only regular files are read.
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(FullPath(path), EINVAL);
+  if (std::uint64_t(st.st_size) > kMaxFileBytes) throw EFOpenError(FullPath(path), EFBIG);
+  ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   into.clear();
   if (S_ISREG(st.st_mode) && st.st_size > 0) into.reserve(std::size_t(st.st_size));
   std::uint8_t chunk[1 << 16];

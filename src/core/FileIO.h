@@ -16,7 +16,8 @@ std::string FullPath(const std::string& path);
 // system reports that is not a directory.
 bool FileExists(const std::string& path);
 
-// The whole file. EFOpenError when it cannot be opened, EReadError when it
+// The whole file. EFOpenError when it cannot be opened or is no regular
+// file (a FIFO or a device could block or never end), EReadError when it
 // cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
