@@ -23,9 +23,17 @@ void TImageView::paintEvent(QPaintEvent*) {
   TPaintScope painting;
   if (imageStale_) {
     // Drawing is what first needs a JPEG's pixels; its decoding error is
-    // shown once and the view draws what was decoded.
+    // shown once.
     imageStale_ = false;
     Guard([&] { image_ = GraphicToQImage(*Graphic()); });
+    if (image_.isNull()) {
+      // The JPEG keeps what it decoded before its error, and gives that
+      // from now on without another report.
+      try {
+        image_ = GraphicToQImage(*Graphic());
+      } catch (const std::exception&) {
+      }
+    }
   }
   if (image_.isNull()) return;
   QPainter painter(this);
