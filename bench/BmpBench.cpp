@@ -10,25 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchPhoto.h"
 #include "core/BmpWriter.h"
 
 namespace glintmend {
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 
-const TBitmap& Photo() {
-  static const TBitmap photo = [] {
-    TBitmap r;
-    r.SetSize(kWidth, kHeight, 24);
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* row = r.MutableScanLine(y);
-      for (std::size_t i = 0; i < r.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
-    }
-    return r;
-  }();
-  return photo;
-}
+const TBitmap& Photo() { return bench::StripedPhoto(); }
 
 // A scratch folder in memory where there is one (/dev/shm), so that disk
 // write-back does not drown the difference; removed with its files at exit.

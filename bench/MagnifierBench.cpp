@@ -6,38 +6,22 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchPhoto.h"
 #include "core/Magnifier.h"
 
 namespace glintmend {
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 
 // A decoded photo as a picture holds it (a JPEG picture hands out its
 // decoded raster the same way).
 TBitmapGraphic& Photo() {
-  static TBitmapGraphic photo = [] {
-    TBitmap r;
-    r.SetSize(kWidth, kHeight, 24);
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* row = r.MutableScanLine(y);
-      for (std::size_t i = 0; i < r.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
-    }
-    return TBitmapGraphic(std::move(r));
-  }();
+  static TBitmapGraphic photo(bench::StripedPhoto());
   return photo;
 }
 
-void BM_MemcpyDecodedRaster(benchmark::State& state) {
-  const std::size_t bytes = Photo().Bitmap().Stride() * std::size_t(kHeight);
-  std::vector<std::uint8_t> src(bytes, 1), dst(bytes, 2);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
-}
+void BM_MemcpyDecodedRaster(benchmark::State& state) { bench::MemcpyPhotoBytes(state); }
 BENCHMARK(BM_MemcpyDecodedRaster)->Unit(benchmark::kMillisecond);
 
 // Argument: W. The window's rasters live on between paints.

@@ -5,37 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchPhoto.h"
 #include "core/SpotRepair.h"
 
 namespace glintmend {
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 
-const TBitmap& Photo() {
-  static const TBitmap photo = [] {
-    TBitmap r;
-    r.SetSize(kWidth, kHeight, 24);
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* row = r.MutableScanLine(y);
-      for (std::size_t i = 0; i < r.Stride(); ++i) row[i] = std::uint8_t(i * 7 + y * 3);
-    }
-    return r;
-  }();
-  return photo;
-}
+const TBitmap& Photo() { return bench::StripedPhoto(); }
 
-void BM_MemcpyReference(benchmark::State& state) {
-  const TBitmap& photo = Photo();
-  const std::size_t bytes = photo.Stride() * std::size_t(kHeight);
-  std::vector<std::uint8_t> src(bytes, 1), dst(bytes, 2);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
-}
+void BM_MemcpyReference(benchmark::State& state) { bench::MemcpyPhotoBytes(state); }
 BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
 
 void BM_CopyRaster(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Raster.h"
+#include "support/ScratchDir.h"
 
 namespace glintmend::jpegtest {
 
@@ -32,25 +33,7 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// A fresh folder under the system's temp folder, removed with its contents.
-class TScratchDir {
- public:
-  TScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glintmend-jpeg-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-  ~TScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TScratchDir;
 
 // A tool's standard output; ok is false when it failed or is not installed.
 struct TToolOutput {
