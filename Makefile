@@ -15,12 +15,7 @@ build: setup
 	@cmake --build --preset default -j $(JOBS)
 
 run: build
-	@if [ -x build/default/src/ui/glintmend ]; then \
-	  build/default/src/ui/glintmend $(ARGS); \
-	else \
-	  echo "The window is not built yet; running glintmend-cli instead."; \
-	  build/default/src/cli/glintmend-cli $(ARGS); \
-	fi
+	@build/default/src/ui/glintmend $(ARGS)
 
 test: test-plain test-sanitize
 

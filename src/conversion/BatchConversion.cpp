@@ -37,10 +37,7 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
 
     picture.LoadFromFile(source);
     picture.AssignTo(raster);
-    const std::int16_t x = parameters.X();
-    const std::int16_t y = parameters.Y();
-    const std::int16_t w = parameters.W();
-    RepairSpot(raster, x, y, w);
+    RepairSpot(raster, parameters);
 
     if (jpeg) {
       const std::string outputPath = MakeJpgSaveName(source);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/Parameter.h"
+#include "core/SpotRepair.h"
 
 namespace glintmend {
 
@@ -19,6 +20,14 @@ class TConversionParameters {
   // The save-type selector's item index: JPEG for 1, BMP for any other.
   virtual int SaveTypeIndex() = 0;
 };
+
+// The spot repair at X, Y and W as they are at this moment.
+inline void RepairSpot(TBitmap& raster, TConversionParameters& parameters) {
+  const std::int16_t x = parameters.X();
+  const std::int16_t y = parameters.Y();
+  const std::int16_t w = parameters.W();
+  RepairSpot(raster, x, y, w);
+}
 
 // The parameters as four spin parameters and a selector (the window's
 // controls, or the command line's values).

@@ -23,10 +23,7 @@ bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const st
   const std::string outputPath = save ? SingleOutputPath(fileName, exeDir, jpeg) : std::string();
 
   imageA.AssignTo(workBitmap);
-  const std::int16_t x = parameters.X();
-  const std::int16_t y = parameters.Y();
-  const std::int16_t w = parameters.W();
-  RepairSpot(workBitmap, x, y, w);
+  RepairSpot(workBitmap, parameters);
 
   if (jpeg) {
     auto image = std::make_unique<TJPEGImage>();
