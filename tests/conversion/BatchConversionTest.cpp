@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/JpegImage.h"
 #include "core/SpotRepair.h"
+#include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"
 
@@ -51,13 +52,7 @@ TBitmap RepairedExample() {
   return raster;
 }
 
-std::string EncodedAt(const TBitmap& raster, int quality) {
-  TJPEGImage jpeg;
-  jpeg.Assign(raster);
-  jpeg.CompressionQuality = std::uint8_t(quality);
-  jpeg.Compress();
-  return std::string(jpeg.Data().begin(), jpeg.Data().end());
-}
+using testing::EncodedAt;
 
 struct TBatchSetup {
   TScratchDir dir;

@@ -8,6 +8,7 @@
 #include "core/BmpWriter.h"
 #include "core/Errors.h"
 #include "core/JpegImage.h"
+#include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"
 
@@ -20,13 +21,7 @@ using testing::TFakeParameters;
 using testing::TScratchDir;
 using testing::WorkedExample;
 
-std::string EncodedAt(const TBitmap& raster, int quality) {
-  TJPEGImage jpeg;
-  jpeg.Assign(raster);
-  jpeg.CompressionQuality = std::uint8_t(quality);
-  jpeg.Compress();
-  return std::string(jpeg.Data().begin(), jpeg.Data().end());
-}
+using testing::EncodedAt;
 
 struct TSetup {
   TScratchDir dir;
