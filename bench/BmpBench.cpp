@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 
 namespace glintmend {
 namespace {

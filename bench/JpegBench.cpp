@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/FileIO.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/BmpReader.h"
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpReader.h"
+#include "core/bmp/BmpWriter.h"
 #include "core/Errors.h"
 
 namespace {

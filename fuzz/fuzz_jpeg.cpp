@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/Errors.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 
 using namespace glintmend;
 

@@ -1,8 +1,8 @@
 #include "conversion/BatchConversion.h"
 
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 #include "core/Raster.h"

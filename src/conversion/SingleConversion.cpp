@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 #include "core/OutputNames.h"
 #include "core/SpotRepair.h"
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "core/BmpReader.h"
+#include "core/bmp/BmpReader.h"
 #include "core/FileIO.h"
 #include "core/Graphic.h"
 

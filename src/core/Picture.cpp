@@ -4,7 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/IconGraphic.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 #include "core/MetafileGraphic.h"
 
 namespace glintmend {

@@ -30,4 +30,8 @@ void RepairSpot(TBitmap& raster, std::int16_t X, std::int16_t Y, std::int16_t W)
   for (int i = -h; i <= h; ++i) set(x + i, y, MixColors(P(x + i, y - 1), P(x + i, y + 1)));
 }
 
+void RepairSpots(TBitmap& raster, std::span<const TSpot> spots) {
+  for (const TSpot& s : spots) RepairSpot(raster, s.X, s.Y, s.W);
+}
+
 }  // namespace glintmend

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "core/Color.h"
 #include "core/Raster.h"
@@ -14,5 +15,16 @@ TColor MixColors(TColor a, TColor b) noexcept;
 // values interpolated from its surroundings. Every read sees the earlier
 // writes of the same call: the order of the writes is the algorithm.
 void RepairSpot(TBitmap& raster, std::int16_t X, std::int16_t Y, std::int16_t W);
+
+// One spot to repair: its centre and repair size, as RepairSpot takes them.
+struct TSpot {
+  std::int16_t X = 0;
+  std::int16_t Y = 0;
+  std::int16_t W = 0;
+  friend bool operator==(const TSpot&, const TSpot&) = default;
+};
+
+// RepairSpot for each spot in order; each reads what the ones before wrote.
+void RepairSpots(TBitmap& raster, std::span<const TSpot> spots);
 
 }  // namespace glintmend

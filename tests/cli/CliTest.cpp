@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 #include "core/Errors.h"
 #include "core/Graphic.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 #include "core/SpotRepair.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "FakeParameters.h"
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 #include "core/Errors.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 #include "core/SpotRepair.h"
 #include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"

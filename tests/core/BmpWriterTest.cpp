@@ -1,4 +1,4 @@
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/BmpFixture.h"
-#include "core/BmpReader.h"
+#include "core/bmp/BmpReader.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/JpegTestTools.h"

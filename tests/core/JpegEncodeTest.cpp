@@ -9,7 +9,7 @@
 
 #include "JpegTestTools.h"
 #include "core/Errors.h"
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 
 namespace glintmend {
 namespace {

@@ -160,5 +160,24 @@ TEST(RepairSpot, RepairingACopyLeavesTheSourceAlone) {
   EXPECT_EQ(Greys(copy)[3][3], 84);
 }
 
+TEST(RepairSpots, OverlappingSpotsRepairInOrderEachReadingTheLast) {
+  TBitmap expected = WorkedExample();
+  RepairSpot(expected, 3, 3, 3);
+  RepairSpot(expected, 4, 2, 4);
+  TBitmap raster = WorkedExample();
+  const TSpot spots[] = {{3, 3, 3}, {4, 2, 4}};
+  RepairSpots(raster, spots);
+  EXPECT_EQ(Greys(raster), Greys(expected));
+
+  TBitmap swapped = WorkedExample();
+  const TSpot reversed[] = {{4, 2, 4}, {3, 3, 3}};
+  RepairSpots(swapped, reversed);
+  EXPECT_NE(Greys(swapped), Greys(expected));  // the order matters
+
+  TBitmap untouched = WorkedExample();
+  RepairSpots(untouched, {});
+  EXPECT_EQ(Greys(untouched), Input());
+}
+
 }  // namespace
 }  // namespace glintmend

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 
 namespace glintmend::testing {
 

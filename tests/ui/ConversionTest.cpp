@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
 #include "core/Picture.h"
 #include "core/SpotRepair.h"

@@ -1,4 +1,4 @@
-#include "core/BmpWriter.h"
+#include "core/bmp/BmpWriter.h"
 
 #include <algorithm>
 #include <cstring>

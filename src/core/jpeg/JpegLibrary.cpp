@@ -1,4 +1,4 @@
-#include "core/JpegLibrary.h"
+#include "core/jpeg/JpegLibrary.h"
 
 #include "core/Errors.h"
 

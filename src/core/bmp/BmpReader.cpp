@@ -1,4 +1,4 @@
-#include "core/BmpReader.h"
+#include "core/bmp/BmpReader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "core/JpegDecoder.h"
+#include "core/jpeg/JpegDecoder.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "core/Errors.h"
-#include "core/JpegLibrary.h"
+#include "core/jpeg/JpegLibrary.h"
 
 namespace glintmend {
 

@@ -1,11 +1,11 @@
-#include "core/JpegEncoder.h"
+#include "core/jpeg/JpegEncoder.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 
 #include "core/Errors.h"
-#include "core/JpegLibrary.h"
+#include "core/jpeg/JpegLibrary.h"
 
 #include <jerror.h>
 

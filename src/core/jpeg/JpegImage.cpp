@@ -1,8 +1,8 @@
-#include "core/JpegImage.h"
+#include "core/jpeg/JpegImage.h"
 
 #include "core/FileIO.h"
-#include "core/JpegDecoder.h"
-#include "core/JpegEncoder.h"
+#include "core/jpeg/JpegDecoder.h"
+#include "core/jpeg/JpegEncoder.h"
 
 namespace glintmend {
 
