@@ -34,8 +34,12 @@ std::string FitTail(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
-TCliReporter::TCliReporter(std::FILE* out, std::FILE* err, bool progress)
-    : out_(out), err_(err), progress_(progress) {}
+TCliReporter::TCliReporter(std::FILE* out, std::FILE* err, bool progress, TMessageText messageText)
+    : out_(out), err_(err), progress_(progress), messageText_(std::move(messageText)) {}
+
+std::string TCliReporter::Message(const std::exception& error) const {
+  return messageText_ ? messageText_(error) : error.what();
+}
 
 void TCliReporter::Progress(std::size_t index, std::size_t count, const std::string& source) {
   current_ = source;
@@ -60,11 +64,11 @@ void TCliReporter::Written(const std::string& outputPath) {
 
 void TCliReporter::JpgSaveError(const std::string& outputPath, const std::exception& error) {
   ++jpgSaveErrors_;
-  ErrorLine("Jpg_Save_Error: " + outputPath + ": " + error.what());
+  ErrorLine("Jpg_Save_Error: " + outputPath + ": " + Message(error));
 }
 
 void TCliReporter::Failed(const std::exception& error) {
-  ErrorLine(current_.empty() ? error.what() : current_ + ": " + error.what());
+  ErrorLine(current_.empty() ? Message(error) : current_ + ": " + Message(error));
 }
 
 void TCliReporter::Finish() { ClearProgress(); }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "conversion/BatchConversion.h"
@@ -14,7 +15,11 @@ namespace glintmend {
 // terminal), one line of progress that is rewritten in place.
 class TCliReporter final : public TBatchObserver {
  public:
-  TCliReporter(std::FILE* out, std::FILE* err, bool progress);
+  // An error's message as the user reads it (in the user's language).
+  using TMessageText = std::function<std::string(const std::exception&)>;
+
+  // Without `messageText`, errors say what() as it is.
+  TCliReporter(std::FILE* out, std::FILE* err, bool progress, TMessageText messageText = {});
 
   void Progress(std::size_t index, std::size_t count, const std::string& source) override;
   void Skipped(const std::string& source) override;
@@ -32,12 +37,15 @@ class TCliReporter final : public TBatchObserver {
   void ClearProgress();
   void ErrorLine(const std::string& text);
 
+  std::string Message(const std::exception& error) const;
+
   std::FILE* out_;
   std::FILE* err_;
   bool progress_;
   bool progressShown_ = false;
   std::string current_;
   std::size_t jpgSaveErrors_ = 0;
+  TMessageText messageText_;
 };
 
 }  // namespace glintmend

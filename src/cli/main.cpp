@@ -11,6 +11,8 @@
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "core/Parameter.h"
+#include "language/Catalogue.h"
+#include "language/MessageText.h"
 #include "settings/CommandLineOptions.h"
 #include "settings/ParameterControls.h"
 
@@ -48,7 +50,11 @@ int main(int argc, char** argv) {
   ApplyCommandLineOptions(arguments.options, controls);
 
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
-  TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+  // Errors in the user's language; the program's own lines are English.
+  const std::unique_ptr<QTranslator> catalogue = LoadCatalogue(ChooseLanguage(ProcessLanguageEnvironment()));
+  TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, [&](const std::exception& error) {
+    return MessageText(error, catalogue.get()).toStdString();
+  });
   try {
     RunBatch(arguments.files, parameters, reporter);
   } catch (const std::exception& error) {

@@ -4,6 +4,16 @@
 
 namespace glintmend {
 
+Exception::Exception(TMessageId id, std::vector<std::string> arguments)
+    : std::runtime_error(FormatMessage(MessageTemplate(id), arguments)),
+      id_(id),
+      arguments_(std::make_shared<const std::vector<std::string>>(std::move(arguments))) {}
+
+const std::vector<std::string>& Exception::Arguments() const noexcept {
+  static const std::vector<std::string> none;
+  return arguments_ ? *arguments_ : none;
+}
+
 std::string SystemErrorText(int errorCode) {
   char buffer[256];
   // GNU strerror_r may return a static string instead of filling the buffer.
@@ -12,32 +22,31 @@ std::string SystemErrorText(int errorCode) {
 }
 
 EInvalidGraphic EInvalidGraphic::UnknownExtension(const std::string& extension) {
-  return EInvalidGraphic("拡張子 ." + extension + " の画像形式は処理できません");
+  return EInvalidGraphic(TMessageId::UnknownExtension, {extension});
 }
 
 EInvalidGraphic EInvalidGraphic::InvalidBitmap() {
-  return EInvalidGraphic("ビットマップイメージが不正です");
+  return EInvalidGraphic(TMessageId::InvalidBitmap, {});
 }
 
 EFOpenError::EFOpenError(const std::string& path, int errorCode)
-    : Exception("ファイル " + path + " は開けません。 " + SystemErrorText(errorCode) + " ") {}
+    : Exception(TMessageId::FileOpen, {path, SystemErrorText(errorCode)}) {}
 
 EFCreateError::EFCreateError(const std::string& path, int errorCode)
-    : Exception("ファイル \"" + path + "\" を作成できません。" + SystemErrorText(errorCode)) {}
+    : Exception(TMessageId::FileCreate, {path, SystemErrorText(errorCode)}) {}
 
-EReadError::EReadError() : Exception("ストリームからの読み込みエラー") {}
+EReadError::EReadError() : Exception(TMessageId::StreamRead, {}) {}
 
-EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+EWriteError::EWriteError() : Exception(TMessageId::StreamWrite, {}) {}
 
 EJPEG::EJPEG(int messageCode)
-    : Exception("JPEG エラー #" + std::to_string(messageCode)), code_(messageCode) {}
+    : Exception(TMessageId::Jpeg, {std::to_string(messageCode)}), code_(messageCode) {}
 
 EConvertError::EConvertError(const std::string& sourceClass, const std::string& targetClass)
-    : Exception(sourceClass + " を " + targetClass + " に代入することはできません") {}
+    : Exception(TMessageId::Convert, {sourceClass, targetClass}) {}
 
 EOSError::EOSError(int errorCode)
-    : Exception("システムエラー。コード：" + std::to_string(errorCode) + ".\r\n" +
-                SystemErrorText(errorCode)),
+    : Exception(TMessageId::System, {std::to_string(errorCode), SystemErrorText(errorCode)}),
       code_(errorCode) {}
 
 }  // namespace glintmend

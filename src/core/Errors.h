@@ -1,14 +1,28 @@
 #pragma once
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/Messages.h"
 
 namespace glintmend {
 
 // Every error the program shows derives from this; what() is the exact
-// message text (UTF-8).
+// message text (UTF-8). An error made from a message id also keeps the id
+// and the arguments, so that a shell can say the same in another language.
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  Exception(TMessageId id, std::vector<std::string> arguments);
+
+  TMessageId Id() const noexcept { return id_; }
+  const std::vector<std::string>& Arguments() const noexcept;
+
+ private:
+  TMessageId id_ = TMessageId::None;
+  // Shared, so that copying the error (as throwing does) cannot fail.
+  std::shared_ptr<const std::vector<std::string>> arguments_;
 };
 
 class EInvalidGraphic : public Exception {

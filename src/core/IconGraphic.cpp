@@ -17,7 +17,7 @@ std::uint32_t ReadLE32(const std::uint8_t* p) noexcept {
          (std::uint32_t(p[3]) << 24);
 }
 
-EInvalidGraphic InvalidIcon() { return EInvalidGraphic("アイコン イメージが不正です"); }
+EInvalidGraphic InvalidIcon() { return EInvalidGraphic(TMessageId::InvalidIcon, {}); }
 
 }  // namespace
 

@@ -25,7 +25,7 @@ std::uint32_t ReadLE32(const std::uint8_t* p) noexcept {
          (std::uint32_t(p[3]) << 24);
 }
 
-EInvalidGraphic InvalidMetafile() { return EInvalidGraphic("メタファイルが不正です"); }
+EInvalidGraphic InvalidMetafile() { return EInvalidGraphic(TMessageId::InvalidMetafile, {}); }
 
 // A stated extent in units of unitsPerInch, as pixels.
 int ToPixels(std::int64_t extent, std::int64_t unitsPerInch) {

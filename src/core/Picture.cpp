@@ -17,12 +17,12 @@ std::unique_ptr<TGraphic> Make() {
 }
 
 const std::array<TGraphicKind, 6> kKinds = {{
-    {"wmf", "メタファイル", Make<TMetafile>},
-    {"emf", "エンハンス メタファイル", Make<TMetafile>},
-    {"ico", "アイコン", Make<TIcon>},
-    {"bmp", "ビットマップ", Make<TBitmapGraphic>},
-    {"jpeg", "JPEG イメージファイル", Make<TJPEGImage>},
-    {"jpg", "JPEG イメージファイル", Make<TJPEGImage>},
+    {"wmf", GLINTMEND_MESSAGE("TOpenPictureDialog", "メタファイル"), Make<TMetafile>},
+    {"emf", GLINTMEND_MESSAGE("TOpenPictureDialog", "エンハンス メタファイル"), Make<TMetafile>},
+    {"ico", GLINTMEND_MESSAGE("TOpenPictureDialog", "アイコン"), Make<TIcon>},
+    {"bmp", GLINTMEND_MESSAGE("TOpenPictureDialog", "ビットマップ"), Make<TBitmapGraphic>},
+    {"jpeg", GLINTMEND_MESSAGE("TOpenPictureDialog", "JPEG イメージファイル"), Make<TJPEGImage>},
+    {"jpg", GLINTMEND_MESSAGE("TOpenPictureDialog", "JPEG イメージファイル"), Make<TJPEGImage>},
 }};
 
 bool SameTextAscii(const std::string& text, const char* lower) {

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "language/MessageText.h"
+
 namespace glintmend {
 
 namespace {
@@ -43,7 +45,7 @@ QString ErrorDisplayText(const QString& message) {
 
 void ShowException(const std::exception& error) {
   TMessageBox box{QApplication::applicationDisplayName(),
-                  ErrorDisplayText(QString::fromUtf8(error.what())), TMessageBox::TIcon::Critical};
+                  ErrorDisplayText(MessageText(error)), TMessageBox::TIcon::Critical};
   if (paintDepth > 0)
     QMetaObject::invokeMethod(qApp, [box] { ShowMessageBox(box); }, Qt::QueuedConnection);
   else

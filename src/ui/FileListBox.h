@@ -15,7 +15,7 @@ namespace glintmend {
 // The list cannot take another entry.
 class EInsertLineError : public Exception {
  public:
-  EInsertLineError() : Exception("行を挿入できません") {}
+  EInsertLineError() : Exception(TMessageId::InsertLine, {}) {}
 };
 
 // The file list: full paths, unsorted, extended selection (a click selects

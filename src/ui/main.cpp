@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "language/Catalogue.h"
 #include "settings/SettingsPath.h"
 #include "ui/UnitMain.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
   QApplication application(argc, argv);
+  const auto catalogue = glintmend::InstallProcessCatalogue();
   QApplication::setApplicationName(QStringLiteral("glintmend"));
   QApplication::setApplicationDisplayName(QStringLiteral("Glintmend"));
   QFont font = QApplication::font();

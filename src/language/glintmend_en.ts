@@ -1,0 +1,123 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Messages</name>
+    <message>
+        <source>拡張子 .%1 の画像形式は処理できません</source>
+        <translation>Cannot handle pictures with the extension .%1</translation>
+    </message>
+    <message>
+        <source>ビットマップイメージが不正です</source>
+        <translation>The bitmap image is not valid</translation>
+    </message>
+    <message>
+        <source>アイコン イメージが不正です</source>
+        <translation>The icon image is not valid</translation>
+    </message>
+    <message>
+        <source>メタファイルが不正です</source>
+        <translation>The metafile is not valid</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は開けません。 %2 </source>
+        <translation>Cannot open file %1. %2</translation>
+    </message>
+    <message>
+        <source>ファイル &quot;%1&quot; を作成できません。%2</source>
+        <translation>Cannot create file &quot;%1&quot;. %2</translation>
+    </message>
+    <message>
+        <source>ストリームからの読み込みエラー</source>
+        <translation>Stream read error</translation>
+    </message>
+    <message>
+        <source>ストリームへの書き込みエラー</source>
+        <translation>Stream write error</translation>
+    </message>
+    <message>
+        <source>JPEG エラー #%1</source>
+        <translation>JPEG error #%1</translation>
+    </message>
+    <message>
+        <source>%1 を %2 に代入することはできません</source>
+        <translation>Cannot assign a %1 to a %2</translation>
+    </message>
+    <message>
+        <source>システムエラー。コード：%1.&#xd;
+%2</source>
+        <translation>System error. Code: %1.&#xd;
+%2</translation>
+    </message>
+    <message>
+        <source>行を挿入できません</source>
+        <translation>Cannot insert a line</translation>
+    </message>
+</context>
+<context>
+    <name>TFormMain</name>
+    <message>
+        <source>保存形式</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>変換（保存有）</source>
+        <translation>Convert &amp;&amp; save</translation>
+    </message>
+    <message>
+        <source>画像消去</source>
+        <translation>Clear images</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>修正範囲</source>
+        <translation>Repair size</translation>
+    </message>
+    <message>
+        <source>全て変換</source>
+        <translation>Convert all</translation>
+    </message>
+    <message>
+        <source>100:最高品質</source>
+        <translation>100: best quality</translation>
+    </message>
+    <message>
+        <source>変換（保存無）</source>
+        <translation>Convert only</translation>
+    </message>
+    <message>
+        <source>変換のみ（確認用）</source>
+        <translation>Convert without saving, to check the result</translation>
+    </message>
+</context>
+<context>
+    <name>TOpenPictureDialog</name>
+    <message>
+        <source>すべて</source>
+        <translation>All pictures</translation>
+    </message>
+    <message>
+        <source>JPEG イメージファイル</source>
+        <translation>JPEG image file</translation>
+    </message>
+    <message>
+        <source>ビットマップ</source>
+        <translation>Bitmap</translation>
+    </message>
+    <message>
+        <source>アイコン</source>
+        <translation>Icon</translation>
+    </message>
+    <message>
+        <source>エンハンス メタファイル</source>
+        <translation>Enhanced metafile</translation>
+    </message>
+    <message>
+        <source>メタファイル</source>
+        <translation>Metafile</translation>
+    </message>
+</context>
+</TS>
