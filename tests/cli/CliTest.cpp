@@ -42,8 +42,10 @@ struct TRun {
 };
 
 // Runs the program in `dir` with stdout and stderr caught in files there
-// (stderr on `errFd` instead when one is given).
-TRun RunCli(const TScratchDir& dir, const std::vector<std::string>& args, int errFd = -1) {
+// (stderr on `errFd` instead when one is given), in this process's
+// environment or, when `environment` is given, in that one alone.
+TRun RunCli(const TScratchDir& dir, const std::vector<std::string>& args, int errFd = -1,
+            const std::vector<std::string>& environment = {}) {
   const std::string outPath = dir / ".out", errPath = dir / ".err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -57,9 +59,13 @@ TRun RunCli(const TScratchDir& dir, const std::vector<std::string>& args, int er
   std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   pid_t pid;
   TRun run;
-  const int spawned = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environment.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot run " << kProgram;
@@ -180,6 +186,24 @@ TEST(Cli, ExitStatusAndMessages) {
       EXPECT_NE(run.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << run.err;
     for (const std::string& name : c.notThere) EXPECT_FALSE(std::filesystem::exists(f / name)) << c.what;
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << "no progress unless on a terminal";
+  }
+}
+
+TEST(Cli, ErrorsSpeakEnglishWhenTheUserDoes) {
+  struct Case { std::vector<std::string> environment; std::string err; };
+  const Case cases[] = {
+      {{"LANGUAGE=en", "LANG=en_US.UTF-8"}, "glintmend-cli: notes.txt: Cannot handle pictures with the extension .txt\n"},
+      {{"LANG=en_GB.UTF-8"}, "glintmend-cli: notes.txt: Cannot handle pictures with the extension .txt\n"},
+      {{"LANGUAGE=en", "LC_ALL=C.UTF-8"}, "glintmend-cli: notes.txt: 拡張子 .txt の画像形式は処理できません\n"},
+      {{"LANGUAGE=ja:en", "LANG=en_US.UTF-8"}, "glintmend-cli: notes.txt: 拡張子 .txt の画像形式は処理できません\n"},
+  };
+  for (const Case& c : cases) {
+    TFixture f;
+    testing::WriteFile(f / "notes.txt", "");
+    const TRun run = RunCli(f.dir, {"img.bmp", "notes.txt"}, -1, c.environment);
+    EXPECT_EQ(run.status, 1) << c.environment.front();
+    EXPECT_EQ(run.OutLines(), std::vector<std::string>{"img_.bmp"});
+    EXPECT_EQ(run.err, c.err) << c.environment.front();
   }
 }
 
