@@ -5,6 +5,7 @@
 
 #include "ui/ErrorDisplay.h"
 #include "ui/RasterImage.h"
+#include "ui/ZoomScale.h"
 
 namespace glintmend {
 
@@ -14,12 +15,38 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
 
 void TImageView::PictureChanged() {
   image_ = QImage();
+  shown_ = QImage();
   imageStale_ = Graphic() != nullptr;
-  if (Graphic()) resize(Graphic()->Width(), Graphic()->Height());
+  if (Graphic()) {
+    pictureSize_ = QSize(Graphic()->Width(), Graphic()->Height());
+    resize(ZoomedSide(pictureSize_.width(), zoom_), ZoomedSide(pictureSize_.height(), zoom_));
+  }
   update();
 }
 
-void TImageView::paintEvent(QPaintEvent*) {
+void TImageView::SetZoom(double zoom) {
+  if (!pictureSize_.isValid()) pictureSize_ = size();
+  zoom_ = zoom;
+  shown_ = QImage();
+  resize(ZoomedSide(pictureSize_.width(), zoom_), ZoomedSide(pictureSize_.height(), zoom_));
+  update();
+}
+
+QSize TImageView::PictureSize() const { return pictureSize_.isValid() ? pictureSize_ : size(); }
+
+QPoint TImageView::PicturePoint(QPoint viewPoint) const {
+  const QSize picture = PictureSize();
+  return {PictureCoordinate(viewPoint.x(), picture.width(), width()),
+          PictureCoordinate(viewPoint.y(), picture.height(), height())};
+}
+
+QPoint TImageView::ViewPoint(QPoint picturePoint) const {
+  const QSize picture = PictureSize();
+  return {ViewCoordinate(picturePoint.x(), picture.width(), width()),
+          ViewCoordinate(picturePoint.y(), picture.height(), height())};
+}
+
+void TImageView::paintEvent(QPaintEvent* event) {
   TPaintScope painting;
   if (imageStale_) {
     // Drawing is what first needs a JPEG's pixels; its decoding error is
@@ -35,9 +62,36 @@ void TImageView::paintEvent(QPaintEvent*) {
       }
     }
   }
-  if (image_.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, image_);
+  if (!image_.isNull()) PaintImage(painter, event->rect());
+  if (OnPaintOver) OnPaintOver(painter);
+}
+
+void TImageView::PaintImage(QPainter& painter, const QRect& exposed) {
+  const QSize picture = PictureSize();
+  if (size() == picture) {
+    painter.drawImage(0, 0, image_);
+    return;
+  }
+  const double scaleX = double(width()) / picture.width(), scaleY = double(height()) / picture.height();
+  if (zoom_ < 1.0) {
+    // Smooth, and scaled once per zoom rather than at every paint.
+    if (shown_.isNull())
+      shown_ = image_.scaled(ZoomedSide(image_.width(), scaleX), ZoomedSide(image_.height(), scaleY),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(0, 0, shown_);
+    return;
+  }
+  // Crisp: each view pixel takes the picture pixel under its centre, and
+  // only the picture pixels under the exposed area are drawn.
+  const QRect source =
+      QRect(PicturePoint(exposed.topLeft()), PicturePoint(exposed.bottomRight())).adjusted(-1, -1, 1, 1) &
+      image_.rect();
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.scale(scaleX, scaleY);
+  painter.drawImage(QPointF(source.topLeft()), image_, source);
+  painter.restore();
 }
 
 void TImageView::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -8,9 +9,9 @@
 
 namespace glintmend {
 
-// An image view: shows its picture's graphic unscaled at its top-left
-// corner and takes the graphic's size whenever it gets one. Emptied, it
-// keeps the size it had.
+// An image view: shows its picture's graphic at its top-left corner at the
+// view's zoom (unscaled at 100 %) and takes the graphic's size at that zoom
+// whenever it gets one. Emptied, it keeps the size it had.
 class TImageView : public QWidget {
   Q_OBJECT
  public:
@@ -23,6 +24,19 @@ class TImageView : public QWidget {
 
   // The left button was pressed and released on the view.
   std::function<void()> OnClick;
+  // Draws over the picture once it is painted; the picture is never changed.
+  std::function<void(QPainter&)> OnPaintOver;
+
+  // Below 1 the picture is drawn smoothly, above 1 with crisp pixels.
+  double Zoom() const noexcept { return zoom_; }
+  void SetZoom(double zoom);
+  // The view's area in picture pixels: the last graphic's size, or the
+  // view's own before it had one.
+  QSize PictureSize() const;
+  // The picture pixel under a point of the view, and the first view pixel
+  // that shows a picture pixel.
+  QPoint PicturePoint(QPoint viewPoint) const;
+  QPoint ViewPoint(QPoint picturePoint) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -32,8 +46,13 @@ class TImageView : public QWidget {
  private:
   void PictureChanged();
 
+  void PaintImage(QPainter& painter, const QRect& exposed);
+
   TPicture picture_;
   QImage image_;            // the graphic ready to draw
+  QImage shown_;            // image_ smoothly scaled to the zoom, below 100 %
+  QSize pictureSize_;       // invalid while the view has its own size
+  double zoom_ = 1.0;
   bool imageStale_ = false;  // image_ not yet made from the graphic
   bool pressed_ = false;
 };
