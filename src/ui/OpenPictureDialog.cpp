@@ -1,5 +1,6 @@
 #include "ui/OpenPictureDialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 #include "core/Picture.h"
@@ -12,10 +13,12 @@ QStringList TOpenPictureDialog::Filters() {
   for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind) {
     const QString pattern = QStringLiteral("*.") + QString::fromUtf8(kind->extension);
     patterns.append(pattern);
-    filters.append(QString::fromUtf8(kind->description) + QStringLiteral(" (") + pattern + u')');
+    filters.append(QCoreApplication::translate("TOpenPictureDialog", kind->description) + QStringLiteral(" (") +
+                   pattern + u')');
   }
   // Qt's dialog reads the patterns of a filter as separated by blanks.
-  filters.prepend(QStringLiteral("すべて (") + patterns.join(u' ') + u')');
+  filters.prepend(QCoreApplication::translate("TOpenPictureDialog", "すべて") + QStringLiteral(" (") +
+                  patterns.join(u' ') + u')');
   return filters;
 }
 
