@@ -9,6 +9,14 @@
 
 namespace glintmend {
 
+namespace {
+
+// From here up to 100 % a filtered draw still reads every picture pixel;
+// below it the picture is averaged down instead.
+constexpr double kLeastFilteredZoom = 0.5;
+
+}  // namespace
+
 TImageView::TImageView(QWidget* parent) : QWidget(parent) {
   picture_.OnChange = [this] { PictureChanged(); };
 }
@@ -74,21 +82,23 @@ void TImageView::PaintImage(QPainter& painter, const QRect& exposed) {
     return;
   }
   const double scaleX = double(width()) / picture.width(), scaleY = double(height()) / picture.height();
-  if (zoom_ < 1.0) {
-    // Smooth, and scaled once per zoom rather than at every paint.
+  if (zoom_ < kLeastFilteredZoom) {
+    // Far below 100 % every view pixel averages many picture pixels: the
+    // picture is scaled that way once per zoom rather than at every paint.
     if (shown_.isNull())
       shown_ = image_.scaled(ZoomedSide(image_.width(), scaleX), ZoomedSide(image_.height(), scaleY),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter.drawImage(0, 0, shown_);
     return;
   }
-  // Crisp: each view pixel takes the picture pixel under its centre, and
-  // only the picture pixels under the exposed area are drawn.
+  // Only the picture pixels under the exposed area are drawn: filtered
+  // below 100 %, crisp above it (each view pixel takes the picture pixel
+  // under its centre).
   const QRect source =
       QRect(PicturePoint(exposed.topLeft()), PicturePoint(exposed.bottomRight())).adjusted(-1, -1, 1, 1) &
       image_.rect();
   painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1.0);
   painter.scale(scaleX, scaleY);
   painter.drawImage(QPointF(source.topLeft()), image_, source);
   painter.restore();

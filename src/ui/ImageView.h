@@ -50,7 +50,7 @@ class TImageView : public QWidget {
 
   TPicture picture_;
   QImage image_;            // the graphic ready to draw
-  QImage shown_;            // image_ smoothly scaled to the zoom, below 100 %
+  QImage shown_;            // image_ averaged down to the zoom, far below 100 %
   QSize pictureSize_;       // invalid while the view has its own size
   double zoom_ = 1.0;
   bool imageStale_ = false;  // image_ not yet made from the graphic
