@@ -26,10 +26,12 @@ shoot() {
   local out=$1 keys=$2
   shift 2
   rm -f "$work/glintmend.ini"
-  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@" \
-    xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
+  # The tools read window titles in a UTF-8 locale that surely exists; only
+  # the window gets the language asked for.
+  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
     set -euo pipefail
     work=$1 out=$2 keys=$3
+    shift 3
     window() {  # the id of the top-level window titled $1, empty when none
       xwininfo -root -tree | awk -v t="\"$1\": (\"glintmend\"" "index(\$0, t) { print \$1; exit }"
     }
@@ -41,7 +43,7 @@ shoot() {
       echo "screenshot: \"$1\" never $2" >&2
       return 1
     }
-    "$work/glintmend" X=200 Y=150 W=8 & pid=$!
+    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@" "$work/glintmend" X=200 Y=150 W=8 & pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
     waitfor Glintmend shown
     id=$(window Glintmend)
@@ -59,7 +61,7 @@ shoot() {
     [ -z "$keys" ] || xdotool key --window "$id" $keys
     sleep 1
     import -window "$id" "$out"
-  ' _ "$work" "$out" "$keys"
+  ' _ "$work" "$out" "$keys" "$@"
   echo "screenshot: $out"
 }
 

@@ -177,6 +177,11 @@ void TFormMain::CreateControls() {
   ImageA->OnClick = [this] { ImageAClick(); };
   ListBoxFiles->OnClick = [this] { ListBoxFilesClick(); };
   ListBoxFiles->OnKeyDown = [this](QKeyEvent& event) { ListBoxFilesKeyDown(event); };
+  ImageA->OnPaintOver = [this](QPainter& canvas) { ImageAPaintOver(canvas); };
+
+  Zoom = new TZoomController(ScrollBoxA, ImageA, ScrollBoxB, ImageB);
+  Zoom->AddShortcuts(this);
+  CreateShortcuts();
 }
 
 void TFormMain::FormCreate(const QStringList& arguments) {

@@ -23,6 +23,7 @@
 #include "ui/PaintBox.h"
 #include "ui/ScrollBox.h"
 #include "ui/SpinEdit.h"
+#include "ui/ZoomController.h"
 
 namespace glintmend {
 
@@ -116,6 +117,11 @@ class TFormMain : public QWidget {
   void PaintBoxBPaint(QPainter& canvas);
   void ImageAClick();
   void LabelEditXChange();
+  // The spot marked over the source picture.
+  void ImageAPaintOver(QPainter& canvas);
+
+  // Both views zoom together; owned by ScrollBoxA.
+  TZoomController* Zoom = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -125,6 +131,7 @@ class TFormMain : public QWidget {
 
  private:
   void CreateControls();
+  void CreateShortcuts();
   void ApplyCommandLineOptions(const QStringList& arguments);
   std::string settingsPath_;
   bool laidOut_ = false;  // the splitters show their real sizes

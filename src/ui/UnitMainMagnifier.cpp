@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "ui/Magnifier.h"
+#include "ui/SpotMarker.h"
 #include "ui/UnitMain.h"
 
 namespace glintmend {
@@ -49,9 +50,9 @@ void TFormMain::PaintBoxBPaint(QPainter& canvas) {
 
 void TFormMain::ImageAClick() {
   // Where the pointer is now, the release point, in picture pixels: the
-  // view shows the picture unscaled from its origin and moves as the box
+  // view shows the picture from its origin at its zoom and moves as the box
   // scrolls.
-  const QPoint at = ImageA->mapFromGlobal(QCursor::pos());
+  const QPoint at = ImageA->PicturePoint(ImageA->mapFromGlobal(QCursor::pos()));
   UpDownX->SetPosition(at.x());
   UpDownY->SetPosition(at.y());
   PaintBoxA->update();
@@ -61,6 +62,12 @@ void TFormMain::ImageAClick() {
 void TFormMain::LabelEditXChange() {
   PaintBoxA->update();
   PaintBoxB->update();
+  ImageA->update();  // the marker
+}
+
+void TFormMain::ImageAPaintOver(QPainter& canvas) {
+  if (!ImageA->Graphic()) return;
+  PaintSpotMarker(canvas, SpotMarkerIn(*ImageA, UpDownX->Position(), UpDownY->Position(), UpDownW->Position()));
 }
 
 }  // namespace glintmend

@@ -1,6 +1,8 @@
 // Zooming the two views together, and picking the spot at any zoom.
-#include <gtest/gtest.h>
+#include <QScrollBar>
+#include <QWheelEvent>
 
+#include "WindowWithImages.h"
 #include "ui/ZoomScale.h"
 
 namespace glintmend {
@@ -38,6 +40,103 @@ TEST(ZoomScale, EachViewPixelShowsThePictureUnderItsCentre) {
     EXPECT_EQ(PictureCoordinate(first, c.side, c.shown), c.picture);
     EXPECT_LT(PictureCoordinate(first - 1, c.side, c.shown), c.picture);
   }
+}
+
+class Zoom : public WindowWithImages {
+ protected:
+  void Show(const QString& path) {
+    Append({path});
+    ClickRow(form->ListBoxFiles->count() - 1);
+    ASSERT_EQ(form->FFileName, path);
+  }
+  void Keys(int key, int times = 1) {
+    for (int i = 0; i < times; ++i) QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier);
+  }
+  // Clicks the source view where it shows `viewPoint`, scrolled there first.
+  void ClickSource(QPoint viewPoint) {
+    form->ScrollBoxA->ensureVisible(viewPoint.x(), viewPoint.y(), 10, 10);
+    QApplication::processEvents();
+    QCursor::setPos(form->ImageA->mapToGlobal(viewPoint));
+    QTest::mouseClick(form->ImageA, Qt::LeftButton, {}, viewPoint);
+  }
+  // A turn of the wheel with Ctrl held, over a point of a view box's
+  // viewport. (A wheel event made here reaches only its receiver, while the
+  // user's wheel over a picture rises from the picture to the viewport.)
+  void Wheel(TScrollBox* box, QPoint at, int angle) {
+    QWidget* view = box->viewport();
+    const QPointF global = view->mapToGlobal(QPointF(at));
+    QWheelEvent wheel(QPointF(at), global, QPoint(), QPoint(0, angle), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+  }
+};
+
+TEST_F(Zoom, AClickPicksThePixelUnderThePointerAt50And400Percent) {
+  Show(Bmp("p.bmp", 300, 200));
+  struct Case { int key, presses; double zoom; QPoint view, picture; };
+  const Case cases[] = {
+      // 100 % -> 66.7 % -> 50 %: each view pixel shows the second of two.
+      {Qt::Key_Minus, 2, 0.5, {61, 22}, {123, 45}},
+      {Qt::Key_Minus, 0, 0.5, {0, 0}, {1, 1}},
+      {Qt::Key_Minus, 0, 0.5, {149, 99}, {299, 199}},
+      // 50 % -> 100 % -> 200 % -> 300 % -> 400 %: four view pixels a picture pixel.
+      {Qt::Key_0, 1, 1.0, {123, 45}, {123, 45}},
+      {Qt::Key_Plus, 3, 4.0, {4 * 123 + 3, 4 * 45}, {123, 45}},
+      {Qt::Key_Plus, 0, 4.0, {4 * 299 + 3, 4 * 199 + 3}, {299, 199}},
+      {Qt::Key_Plus, 0, 4.0, {2, 1}, {1, 1}},  // column and row 0 give 1, as at 100 %
+  };
+  for (const Case& c : cases) {
+    Keys(c.key, c.presses);
+    ASSERT_EQ(form->Zoom->Zoom(), c.zoom);
+    EXPECT_EQ(form->ImageA->size(), QSize(300, 200) * c.zoom);
+    EXPECT_EQ(form->ImageB->Zoom(), c.zoom) << "both views zoom together";
+    ClickSource(c.view);
+    EXPECT_EQ(QPoint(form->UpDownX->Position(), form->UpDownY->Position()), c.picture)
+        << c.view.x() << "," << c.view.y() << " at " << c.zoom;
+  }
+}
+
+TEST_F(Zoom, FitShowsThePictureWholeAndTheResultScrollsWithTheSource) {
+  Show(Bmp("wide.bmp", 2400, 1600));
+  Keys(Qt::Key_9);
+  EXPECT_LT(form->Zoom->Zoom(), 0.17);
+  for (TScrollBox* box : {form->ScrollBoxA, form->ScrollBoxB}) {
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+  }
+  EXPECT_LE(form->ImageA->geometry().right(), form->ScrollBoxA->viewport()->width() - 1);
+
+  // Ctrl + wheel over the source zooms around the pointer: the picture
+  // pixel under it stays under it.
+  Keys(Qt::Key_0);
+  QTest::mouseClick(form->ButtonExecView, Qt::LeftButton);
+  ASSERT_NE(form->ImageB->Graphic(), nullptr);
+  const QPoint at(200, 100);
+  const QPoint before = form->ImageA->PicturePoint(form->ImageA->mapFrom(form->ScrollBoxA->viewport(), at));
+  Wheel(form->ScrollBoxA, at, 2 * 120);
+  EXPECT_EQ(form->Zoom->Zoom(), 3.0);
+  const QPoint after = form->ImageA->PicturePoint(form->ImageA->mapFrom(form->ScrollBoxA->viewport(), at));
+  EXPECT_LE((after - before).manhattanLength(), 1) << "the point under the pointer stays";
+
+  // While the result is shown the views scroll together, either way.
+  QScrollBar* ah = form->ScrollBoxA->horizontalScrollBar();
+  QScrollBar* bh = form->ScrollBoxB->horizontalScrollBar();
+  QScrollBar* bv = form->ScrollBoxB->verticalScrollBar();
+  EXPECT_EQ(bh->value(), ah->value());
+  EXPECT_EQ(bv->value(), form->ScrollBoxA->verticalScrollBar()->value());
+  ah->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(bh->value(), ah->value());
+  bv->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(form->ScrollBoxA->verticalScrollBar()->value(), bv->value());
+  Wheel(form->ScrollBoxB, QPoint(10, 10), -120);
+  EXPECT_EQ(form->Zoom->Zoom(), 2.0) << "over the result view as well";
+  EXPECT_EQ(bh->value(), ah->value());
+
+  // Without a result each view scrolls alone.
+  QTest::mouseClick(form->ButtonClear, Qt::LeftButton);
+  const int resultAt = bh->value();
+  ah->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(bh->value(), resultAt);
 }
 
 }  // namespace
