@@ -44,9 +44,9 @@
         <translation>Cannot assign a %1 to a %2</translation>
     </message>
     <message>
-        <source>システムエラー。コード：%1.&#xd;
+        <source>システムエラー。コード：%1.<byte value="xd"/>
 %2</source>
-        <translation>System error. Code: %1.&#xd;
+        <translation>System error. Code: %1.<byte value="xd"/>
 %2</translation>
     </message>
     <message>
@@ -55,7 +55,34 @@
     </message>
 </context>
 <context>
-    <name>TFormMain</name>
+    <name>TOpenPictureDialog</name>
+    <message>
+        <source>すべて</source>
+        <translation>All pictures</translation>
+    </message>
+    <message>
+        <source>JPEG イメージファイル</source>
+        <translation>JPEG image file</translation>
+    </message>
+    <message>
+        <source>ビットマップ</source>
+        <translation>Bitmap</translation>
+    </message>
+    <message>
+        <source>アイコン</source>
+        <translation>Icon</translation>
+    </message>
+    <message>
+        <source>エンハンス メタファイル</source>
+        <translation>Enhanced metafile</translation>
+    </message>
+    <message>
+        <source>メタファイル</source>
+        <translation>Metafile</translation>
+    </message>
+</context>
+<context>
+    <name>glintmend::TFormMain</name>
     <message>
         <source>保存形式</source>
         <translation>Save as</translation>
@@ -91,33 +118,6 @@
     <message>
         <source>変換のみ（確認用）</source>
         <translation>Convert without saving, to check the result</translation>
-    </message>
-</context>
-<context>
-    <name>TOpenPictureDialog</name>
-    <message>
-        <source>すべて</source>
-        <translation>All pictures</translation>
-    </message>
-    <message>
-        <source>JPEG イメージファイル</source>
-        <translation>JPEG image file</translation>
-    </message>
-    <message>
-        <source>ビットマップ</source>
-        <translation>Bitmap</translation>
-    </message>
-    <message>
-        <source>アイコン</source>
-        <translation>Icon</translation>
-    </message>
-    <message>
-        <source>エンハンス メタファイル</source>
-        <translation>Enhanced metafile</translation>
-    </message>
-    <message>
-        <source>メタファイル</source>
-        <translation>Metafile</translation>
     </message>
 </context>
 </TS>

@@ -87,19 +87,19 @@ void TFormMain::CreateControls() {
   PaintBoxA->setGeometry(183, 16, 61, 49);
   PaintBoxB = new TPaintBox(Panel1);
   PaintBoxB->setGeometry(250, 16, 65, 49);
-  Label1 = new QLabel(QStringLiteral("保存形式"), Panel1);
+  Label1 = new QLabel(tr("保存形式"), Panel1);
   Label1->setGeometry(410, 15, 48, 13);
-  ButtonExec = MakeButton(Panel1, QStringLiteral("変換（保存有）"), {583, 41, 91, 25});
+  ButtonExec = MakeButton(Panel1, tr("変換（保存有）"), {583, 41, 91, 25});
   LabelEditX = MakeEdit(Panel1, QStringLiteral("X"), TLabeledEdit::TLabelPosition::Left, {120, 12, 41, 21});
   LabelEditY = MakeEdit(Panel1, QStringLiteral("Y"), TLabeledEdit::TLabelPosition::Left, {120, 39, 41, 21});
   UpDownX = MakeUpDown(Panel1, kRangeX, LabelEditX, {161, 12, 16, 21});
   UpDownY = MakeUpDown(Panel1, kRangeY, LabelEditY, {161, 39, 16, 21});
-  ButtonClear = MakeButton(Panel1, QStringLiteral("画像消去"), {8, 41, 75, 25});
-  ButtonOpen = MakeButton(Panel1, QStringLiteral("開く"), {8, 10, 73, 25});
-  LabelEditW = MakeEdit(Panel1, QStringLiteral("修正範囲"), TLabeledEdit::TLabelPosition::Above, {336, 39, 49, 21});
+  ButtonClear = MakeButton(Panel1, tr("画像消去"), {8, 41, 75, 25});
+  ButtonOpen = MakeButton(Panel1, tr("開く"), {8, 10, 73, 25});
+  LabelEditW = MakeEdit(Panel1, tr("修正範囲"), TLabeledEdit::TLabelPosition::Above, {336, 39, 49, 21});
   MakeReadOnly(LabelEditW);
   UpDownW = MakeUpDown(Panel1, kRangeW, LabelEditW, {385, 39, 16, 21});
-  ButtonExecAll = MakeButton(Panel1, QStringLiteral("全て変換"), {680, 41, 81, 24});
+  ButtonExecAll = MakeButton(Panel1, tr("全て変換"), {680, 41, 81, 24});
   ComboBoxFileType = new QComboBox(Panel1);
   ComboBoxFileType->setGeometry(464, 12, 105, 21);
   ComboBoxFileType->setEditable(true);
@@ -111,12 +111,12 @@ void TFormMain::CreateControls() {
   LabelEditJpgComp->setGeometry(520, 54, 41, 21);
   LabelEditJpgComp->SetLabel(QStringLiteral("JpegCompressionQuality(1..100)"), TLabeledEdit::TLabelPosition::Above,
                              158);
-  LabelEditJpgComp->EditLabel->setToolTip(QStringLiteral("100:最高品質"));
+  LabelEditJpgComp->EditLabel->setToolTip(tr("100:最高品質"));
   LabelEditJpgComp->setAlignment(Qt::AlignRight);
   MakeReadOnly(LabelEditJpgComp);
   UpDownQ = MakeUpDown(Panel1, kRangeQ, LabelEditJpgComp, {561, 54, 16, 21});
-  ButtonExecView = MakeButton(Panel1, QStringLiteral("変換（保存無）"), {583, 10, 91, 25});
-  ButtonExecView->setToolTip(QStringLiteral("変換のみ（確認用）"));
+  ButtonExecView = MakeButton(Panel1, tr("変換（保存無）"), {583, 10, 91, 25});
+  ButtonExecView->setToolTip(tr("変換のみ（確認用）"));
 
   ScrollBoxA = new TScrollBox(Splitter1);
   ImageA = new TImageView(ScrollBoxA->Client());
