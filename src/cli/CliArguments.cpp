@@ -84,6 +84,7 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
 
 std::string CliUsage() {
   return "Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--] FILE...\n"
+         "       glintmend-cli --detect [--] FILE...\n"
          "Repairs the spot centred on X, Y of size W in every FILE (BMP or JPEG)\n"
          "and writes each result beside its source under a new name\n"
          "(photo.jpg -> photo_.bmp, or photo__.bmp when that exists, ...).\n"
@@ -101,6 +102,13 @@ std::string CliUsage() {
          "                X=<x> Y=<y> W=<w>  # optional comment\n"
          "  Spots are repaired one after another in command-line order, each\n"
          "  seeing the repairs before it; with spots, X=, Y= and W= are not used.\n"
+         "  --detect      convert nothing: look for sensor defects in the photos\n"
+         "                (at least 3, ideally of different scenes and exposures)\n"
+         "                and print them as a spot file for --spots, most certain\n"
+         "                first, each with \"# in k of n photos, score s\" (0 to 100);\n"
+         "                nothing when none is found. Photos of another size than\n"
+         "                the first are skipped; exit status 1 when a photo could\n"
+         "                not be read.\n"
          "  --   every argument after it is a file\n"
          "  --help, --version\n"
          "\n"

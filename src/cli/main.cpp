@@ -9,6 +9,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliReporter.h"
 #include "cli/CliSpots.h"
+#include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "core/Parameter.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     case TCliArguments::TAction::Run:
       break;
   }
+  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr);
 
   // Every spot file is read before anything is written.
   std::vector<TSpot> spots;
