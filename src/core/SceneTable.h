@@ -82,7 +82,7 @@ class TSceneTable {
   std::vector<std::uint16_t> Assign(const TCellMeans& cells, TExposureClass exposure);
 
   // Distinct whole frames kept at most; past them a frame is new each time.
-  static constexpr std::size_t kMaxFrames = 0xFFFE;
+  static constexpr std::size_t kMaxFrames = 4096;
 
   int TileCount() const noexcept { return tileColumns_ * tileRows_; }
   int TileOf(int x, int y) const noexcept { return (y / kTileSize) * tileColumns_ + x / kTileSize; }
