@@ -8,9 +8,12 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliReporter.h"
+#include "cli/CliSpots.h"
+#include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "core/Parameter.h"
+#include "core/SpotFile.h"
 #include "language/Catalogue.h"
 #include "language/MessageText.h"
 #include "settings/CommandLineOptions.h"
@@ -19,6 +22,11 @@
 namespace {
 
 enum TExitStatus { kDone = 0, kFailed = 1, kUsage = 2, kJpgSaveFailed = 3 };
+
+int UsageFailure(const std::string& error) {
+  std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n", error.c_str());
+  return kUsage;
+}
 
 }  // namespace
 
@@ -33,11 +41,21 @@ int main(int argc, char** argv) {
       std::puts("glintmend-cli " GLINTMEND_VERSION);
       return kDone;
     case TCliArguments::TAction::UsageError:
-      std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n",
-                   arguments.error.c_str());
-      return kUsage;
+      return UsageFailure(arguments.error);
     case TCliArguments::TAction::Run:
       break;
+  }
+  // Errors in the user's language; the program's own lines are English.
+  const std::unique_ptr<QTranslator> catalogue = LoadCatalogue(ChooseLanguage(ProcessLanguageEnvironment()));
+  auto messageText = [&](const std::exception& error) { return MessageText(error, catalogue.get()).toStdString(); };
+  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr, messageText);
+
+  // Every spot file is read before anything is written.
+  std::vector<TSpot> spots;
+  try {
+    spots = CollectSpots(arguments.spots);
+  } catch (const ESpotFileError& error) {
+    return UsageFailure(error.what());
   }
 
   TSpinParameter x(kRangeX.min, kRangeX.max, kRangeX.initial);
@@ -50,11 +68,8 @@ int main(int argc, char** argv) {
   ApplyCommandLineOptions(arguments.options, controls);
 
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
-  // Errors in the user's language; the program's own lines are English.
-  const std::unique_ptr<QTranslator> catalogue = LoadCatalogue(ChooseLanguage(ProcessLanguageEnvironment()));
-  TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, [&](const std::exception& error) {
-    return MessageText(error, catalogue.get()).toStdString();
-  });
+  parameters.SetSpots(std::move(spots));
+  TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, messageText);
   try {
     RunBatch(arguments.files, parameters, reporter);
   } catch (const std::exception& error) {
