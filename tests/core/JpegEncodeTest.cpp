@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <stdexcept>
 
 #include "JpegTestTools.h"
 #include "core/Errors.h"
@@ -18,8 +19,9 @@ using namespace jpegtest;
 using TBytes = std::vector<std::uint8_t>;
 
 TBitmap TestPicture() {
+  const std::string path = TestData("libjpeg-turbo/testorig.ppm");
   TPnm pnm;
-  if (!ParsePnm(ReadBytes(TestData("libjpeg-turbo/testorig.ppm")), pnm)) std::abort();
+  if (!ParsePnm(ReadBytes(path), pnm)) throw std::runtime_error(path + " is no binary PPM of 8-bit samples");
   return PpmToRaster(pnm);
 }
 
