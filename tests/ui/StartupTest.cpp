@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,8 @@ TEST_F(Startup, WithoutASettingsFileTheDesignHoldsAndExitWritesTheWholeFile) {
   EXPECT_EQ(form->LabelEditJpgComp->text(), QStringLiteral("90"));
   EXPECT_EQ(form->ComboBoxFileType->currentText(), QStringLiteral("Bitmap"));
   EXPECT_EQ(form->size(), QSize(786, 446));
+  // No position was set: the window system's placement stands.
+  EXPECT_FALSE(form->testAttribute(Qt::WA_Moved));
   EXPECT_EQ(form->ListHeight(), 124);
   EXPECT_EQ(form->ListBoxFiles->height(), 124);
   EXPECT_EQ(form->ScrollBoxA->width(), 393);
@@ -108,6 +111,51 @@ TEST_F(Startup, TheFileIsReadAndOptionsOverrideIt) {
   EXPECT_TRUE(SettingsFile().contains("\r\nX=7\r\nY=80\r\n"));
   EXPECT_TRUE(SettingsFile().contains("\r\nType=0\r\n"));
   EXPECT_TRUE(SettingsFile().contains("\r\nListHeight=60\r\n"));
+}
+
+TEST_F(Startup, OnlyTheGivenBoundsAreAppliedAndTheyStayOnTheScreen) {
+  struct Case {
+    const char* what;
+    QByteArray form;
+    bool moved;
+    QRect expected;  // an empty part: as the window system chose
+  };
+  Start();
+  const QRect area = form->screen()->availableGeometry();
+  const QSize minimum = form->minimumSizeHint();
+  const QPoint placed = form->geometry().topLeft();
+  Stop();
+  ASSERT_TRUE(QFile::remove(settingsPath));
+  ASSERT_LT(minimum.width(), 300);
+  ASSERT_LT(minimum.height(), 300);
+  const Case cases[] = {
+      {"a size alone", "Width=500\r\nHeight=300", false, QRect(placed, QSize(500, 300))},
+      {"the largest values", "Left=2147483647\r\nTop=2147483647\r\nWidth=2147483647\r\nHeight=2147483647", true,
+       area},
+      {"the smallest values", "Left=-2147483648\r\nTop=-2147483648\r\nWidth=0\r\nHeight=-5", true,
+       QRect(area.topLeft(), minimum)},
+      {"off the right edge", "Left=100000\r\nTop=10\r\nWidth=300\r\nHeight=300", true,
+       QRect(area.right() + 1 - 300, area.top() + 10, 300, 300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettingsFile("[Form]\r\n" + c.form + "\r\n");
+    Start();
+    EXPECT_EQ(form->testAttribute(Qt::WA_Moved), c.moved);
+    EXPECT_EQ(form->size(), c.expected.size());
+    // The platform may push the window in by its frame.
+    const QPoint frame = form->geometry().topLeft() - form->frameGeometry().topLeft();
+    const QPoint shift = form->geometry().topLeft() - c.expected.topLeft();
+    EXPECT_TRUE(shift.x() >= 0 && shift.x() <= frame.x() && shift.y() >= 0 && shift.y() <= frame.y())
+        << form->geometry().x() << "," << form->geometry().y();
+    const QRect e = form->geometry();
+    Stop();
+    // What is stored is what the window was.
+    for (const QString& line : {QStringLiteral("Left=%1").arg(e.x()), QStringLiteral("Top=%1").arg(e.y()),
+                                QStringLiteral("Width=%1").arg(e.width()), QStringLiteral("Height=%1").arg(e.height())})
+      EXPECT_TRUE(SettingsFile().contains("\n" + line.toLatin1() + "\r\n")) << line.toStdString();
+    ASSERT_TRUE(QFile::remove(settingsPath));
+  }
 }
 
 TEST_F(Startup, AMaximisedWindowRestoresToTheStoredRectangle) {
