@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bmp/BmpWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -104,7 +106,12 @@ TEST_F(Startup, TheFileIsReadAndOptionsOverrideIt) {
   EXPECT_EQ(form->geometry(), QRect(30, 40, 700, 400));
   EXPECT_EQ(form->ListBoxFiles->height(), 60);
   EXPECT_EQ(form->ScrollBoxA->width(), 350);
+  // A file argument is listed; one that does not exist is not shown.
+  ASSERT_EQ(form->ListBoxFiles->count(), 1);
+  EXPECT_EQ(form->ListBoxFiles->item(0)->text(), QDir::current().absoluteFilePath(QStringLiteral("picture.jpg")));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(form->FFileName.isEmpty());
+  EXPECT_TRUE(boxes.empty());
   Stop();
 
   // An option's value is what the next exit stores.
@@ -156,6 +163,60 @@ TEST_F(Startup, OnlyTheGivenBoundsAreAppliedAndTheyStayOnTheScreen) {
       EXPECT_TRUE(SettingsFile().contains("\n" + line.toLatin1() + "\r\n")) << line.toStdString();
     ASSERT_TRUE(QFile::remove(settingsPath));
   }
+}
+
+// Files named on the command line are listed as a drop would list them,
+// relative names made absolute, and the first is shown once the window is
+// up; a failure to load it is the usual box over the window.
+TEST_F(Startup, FilesOnTheCommandLineAreListedAndTheFirstIsShown) {
+  TBitmap spot;
+  spot.SetSize(7, 5, 24);
+  WriteBmp(spot, folder.filePath(QStringLiteral("spot.bmp")).toStdString());
+  QFile broken(folder.filePath(QStringLiteral("broken.jpg")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  struct TRestore {
+    QString path;
+    ~TRestore() { QDir::setCurrent(path); }
+  } restore{here};
+
+  bool visibleAtBox = false;
+  SetMessageBoxShow([&](const TMessageBox& box) {
+    boxes.push_back(box);
+    visibleAtBox = form && form->isVisible();
+  });
+  const QString spotPath = folder.filePath(QStringLiteral("spot.bmp"));
+  const QString brokenPath = folder.filePath(QStringLiteral("broken.jpg"));
+  Start({QStringLiteral("spot.bmp"), QStringLiteral("X=3"), QStringLiteral("notes.txt"), brokenPath,
+         QStringLiteral("./gone.JPEG")});
+  const QStringList expected = {spotPath, brokenPath, folder.filePath(QStringLiteral("gone.JPEG"))};
+  QStringList listed;
+  for (int row = 0; row < form->ListBoxFiles->count(); ++row) listed << form->ListBoxFiles->item(row)->text();
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(form->UpDownX->Position(), 3);
+  QTRY_COMPARE(form->FFileName, spotPath);
+  ASSERT_NE(form->ImageA->Graphic(), nullptr);
+  EXPECT_EQ(form->ImageA->Graphic()->Width(), 7);
+  EXPECT_EQ(form->ListBoxFiles->currentRow(), 0);
+  EXPECT_TRUE(form->ListBoxFiles->item(0)->isSelected());
+  EXPECT_TRUE(boxes.empty());
+  Stop();
+
+  Start({brokenPath, spotPath});
+  QTRY_COMPARE(boxes.size(), std::size_t(1));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("JPEG エラー #53."));
+  EXPECT_TRUE(visibleAtBox);
+  EXPECT_TRUE(form->FFileName.isEmpty());
+  Stop();
+
+  // Without files nothing is listed or shown.
+  Start({QStringLiteral("X=3")});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->ListBoxFiles->count(), 0);
+  EXPECT_EQ(form->ImageA->Graphic(), nullptr);
 }
 
 TEST_F(Startup, AMaximisedWindowRestoresToTheStoredRectangle) {
