@@ -9,9 +9,12 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliReporter.h"
+#include "cli/CliSpots.h"
+#include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "core/Parameter.h"
+#include "core/SpotFile.h"
 #include "settings/CommandLineOptions.h"
 #include "settings/ParameterControls.h"
 
@@ -27,6 +30,11 @@ int FlushStandardOutput() {
   return kFailed;
 }
 
+int UsageFailure(const std::string& error) {
+  std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n", error.c_str());
+  return kUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,11 +48,18 @@ int main(int argc, char** argv) {
       std::puts("glintmend-cli " GLINTMEND_VERSION);
       return FlushStandardOutput();
     case TCliArguments::TAction::UsageError:
-      std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n",
-                   arguments.error.c_str());
-      return kUsage;
+      return UsageFailure(arguments.error);
     case TCliArguments::TAction::Run:
       break;
+  }
+  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr);
+
+  // Every spot file is read before anything is written.
+  std::vector<TSpot> spots;
+  try {
+    spots = CollectSpots(arguments.spots);
+  } catch (const ESpotFileError& error) {
+    return UsageFailure(error.what());
   }
 
   TSpinParameter x(kRangeX.min, kRangeX.max, kRangeX.initial);
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
   ApplyCommandLineOptions(arguments.options, controls);
 
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
+  parameters.SetSpots(std::move(spots));
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
   try {
     RunBatch(arguments.files, parameters, reporter);
