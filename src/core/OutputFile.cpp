@@ -28,7 +28,7 @@ int OpenExclusive(const std::string& path) {
 // A name beside path that nobody uses: hidden, with the process and a
 // random part, so that it never looks like an output.
 std::string TemporaryNameFor(const std::string& path) {
-  static std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{std::random_device{}()};
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -72,8 +72,9 @@ TOutputFile TOutputFile::CreateNew(std::string candidate) {
     if (error != EEXIST) throw EFCreateError(FullPath(candidate), error);
     struct stat st;
     if (::lstat(candidate.c_str(), &st) != 0) {
-      if (errno == ENOENT) continue;  // gone again: the name is free
-      throw EFCreateError(FullPath(candidate), errno);
+      const int lstatError = errno;
+      if (lstatError == ENOENT) continue;  // gone again: the name is free
+      throw EFCreateError(FullPath(candidate), lstatError);
     }
     // A directory is no output name that could be taken instead.
     if (S_ISDIR(st.st_mode)) throw EFCreateError(FullPath(candidate), EISDIR);
@@ -86,7 +87,8 @@ TOutputFile TOutputFile::Replace(std::string path) {
     std::string temporary = TemporaryNameFor(path);
     const int fd = OpenExclusive(temporary);
     if (fd >= 0) return TOutputFile(std::move(path), std::move(temporary), fd);
-    if (errno != EEXIST || attempt == 100) throw EFCreateError(FullPath(path), errno);
+    const int error = errno;
+    if (error != EEXIST || attempt == 100) throw EFCreateError(FullPath(path), error);
   }
 }
 
@@ -112,8 +114,10 @@ void TOutputFile::WriteGather(const struct iovec* pieces, std::size_t count) {
 void TOutputFile::Commit() {
   Guarded([&] {
     writer_->Close();
-    if (written_ != path_ && ::rename(written_.c_str(), path_.c_str()) != 0)
-      throw EFCreateError(FullPath(path_), errno);
+    if (written_ != path_ && ::rename(written_.c_str(), path_.c_str()) != 0) {
+      const int error = errno;
+      throw EFCreateError(FullPath(path_), error);
+    }
   });
   done_ = true;
 }
