@@ -1,6 +1,7 @@
 // glintmend-cli: the batch conversion for scripts, with the window's options.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -23,6 +24,14 @@ namespace {
 
 enum TExitStatus { kDone = 0, kFailed = 1, kUsage = 2, kJpgSaveFailed = 3 };
 
+// What was printed must have arrived: a failure is the run's failure.
+int FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kDone;
+  std::fprintf(stderr, "glintmend-cli: %s\n", glintmend::TStandardOutputError(errno ? errno : EIO).what());
+  return kFailed;
+}
+
 int UsageFailure(const std::string& error) {
   std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n", error.c_str());
   return kUsage;
@@ -36,10 +45,10 @@ int main(int argc, char** argv) {
   switch (arguments.action) {
     case TCliArguments::TAction::Help:
       std::fputs(CliUsage().c_str(), stdout);
-      return kDone;
+      return FlushStandardOutput();
     case TCliArguments::TAction::Version:
       std::puts("glintmend-cli " GLINTMEND_VERSION);
-      return kDone;
+      return FlushStandardOutput();
     case TCliArguments::TAction::UsageError:
       return UsageFailure(arguments.error);
     case TCliArguments::TAction::Run:
@@ -72,6 +81,10 @@ int main(int argc, char** argv) {
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, messageText);
   try {
     RunBatch(arguments.files, parameters, reporter);
+  } catch (const TStandardOutputError& error) {
+    reporter.Finish();
+    std::fprintf(stderr, "glintmend-cli: %s\n", error.what());
+    return kFailed;
   } catch (const std::exception& error) {
     reporter.Failed(error);
     return kFailed;

@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 
 #include <cstring>
+#include <utility>
 
 namespace glintmend {
 
@@ -38,6 +39,9 @@ EFCreateError::EFCreateError(const std::string& path, int errorCode)
 EReadError::EReadError() : Exception(TMessageId::StreamRead, {}) {}
 
 EWriteError::EWriteError() : Exception(TMessageId::StreamWrite, {}) {}
+
+EWriteError::EWriteError(std::string path, int errorCode)
+    : Exception(TMessageId::StreamWrite, {}), path_(std::move(path)), errorCode_(errorCode) {}
 
 EJPEG::EJPEG(int messageCode)
     : Exception(TMessageId::Jpeg, {std::to_string(messageCode)}), code_(messageCode) {}

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/Errors.h"
 
@@ -94,10 +95,14 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return data;
 }
 
-TFileWriter::TFileWriter(const std::string& path) {
+TFileWriter::TFileWriter(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw EFCreateError(FullPath(path), errno);
 }
+
+TFileWriter::TFileWriter(int fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
+
+void TFileWriter::Failed(int errorCode) const { throw EWriteError(FullPath(path_), errorCode); }
 
 TFileWriter::~TFileWriter() {
   if (fd_ >= 0) ::close(fd_);
@@ -107,7 +112,8 @@ void TFileWriter::WriteRaw(const std::uint8_t* p, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError();
+    if (n < 0) Failed(errno);
+    if (n == 0) Failed(ENOSPC);
     p += n;
     size -= std::size_t(n);
   }
@@ -119,7 +125,7 @@ void TFileWriter::Flush() {
 }
 
 void TFileWriter::Write(const void* data, std::size_t size) {
-  if (fd_ < 0) throw EWriteError();
+  if (fd_ < 0) Failed(EBADF);
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (buffer_.size() + size > kWriteBuffer) {
     Flush();
@@ -132,7 +138,7 @@ void TFileWriter::Write(const void* data, std::size_t size) {
 }
 
 void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
-  if (fd_ < 0) throw EWriteError();
+  if (fd_ < 0) Failed(EBADF);
   Flush();
   std::vector<struct iovec> rest(pieces, pieces + count);
   std::size_t first = 0;
@@ -144,7 +150,8 @@ void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
     const int n = int(std::min<std::size_t>(rest.size() - first, IOV_MAX));
     ssize_t written = ::writev(fd_, rest.data() + first, n);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EWriteError();
+    if (written < 0) Failed(errno);
+    if (written == 0) Failed(ENOSPC);
     // Skip what went out; a piece written in part starts further on.
     while (first < rest.size() && std::size_t(written) >= rest[first].iov_len) {
       written -= ssize_t(rest[first].iov_len);
@@ -162,7 +169,7 @@ void TFileWriter::Close() {
   Flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw EWriteError();
+  if (::close(fd) != 0 && errno != EINTR) Failed(errno);
 }
 
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size) {

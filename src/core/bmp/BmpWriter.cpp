@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/FileIO.h"
 
 namespace glintmend {
 
@@ -125,8 +124,7 @@ void EncodeBmp(const TBitmap& raster, const TByteSink& sink) {
   EmitRows(raster, sink);
 }
 
-void WriteBmp(const TBitmap& raster, const std::string& path) {
-  TFileWriter file(path);
+void WriteBmp(const TBitmap& raster, TOutputFile& file) {
   if (!raster.Empty()) {
     const std::vector<std::uint8_t> headers = Headers(raster, LayoutFor(raster));
     file.Write(headers.data(), headers.size());
@@ -143,7 +141,12 @@ void WriteBmp(const TBitmap& raster, const std::string& path) {
     });
     file.WriteGather(batch.data(), batch.size());
   }
-  file.Close();
+  file.Commit();
+}
+
+void WriteBmp(const TBitmap& raster, const std::string& path) {
+  TOutputFile file = TOutputFile::Replace(path);
+  WriteBmp(raster, file);
 }
 
 }  // namespace glintmend
