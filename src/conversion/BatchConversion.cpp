@@ -2,7 +2,7 @@
 
 #include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
-#include "core/jpeg/JpegImage.h"
+#include "core/jpeg/JpegEncoder.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 #include "core/Raster.h"
@@ -15,10 +15,10 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
   const std::size_t count = files.size();
   if (count == 0) return;
 
-  // One picture, one raster and one JPEG object for the whole batch.
-  TPicture picture;
+  // One raster and one buffer each for the file read and the file written,
+  // kept from file to file: a batch of like photos reuses their memory.
   TBitmap raster;
-  TJPEGImage jpegImage;
+  std::vector<std::uint8_t> fileBytes, jpegBytes;
   const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -29,23 +29,16 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
       continue;
     }
 
-    // Let go of the previous file's pixels first, so that this file's
-    // decoding reuses their memory instead of faulting in fresh pages.
-    picture.Clear();
-    raster.Clear();
-    jpegImage.Assign(raster);
-
-    picture.LoadFromFile(source);
-    picture.AssignTo(raster);
+    // The picture loader and the copy into the raster in one step; a JPEG
+    // is decoded once, straight into the raster.
+    CreateGraphicFor(source)->LoadRasterFromFile(source, raster, fileBytes);
     RepairSpot(raster, parameters);
 
     if (jpeg) {
       const std::string outputPath = MakeJpgSaveName(source);
       try {
-        jpegImage.Assign(raster);
-        jpegImage.CompressionQuality = static_cast<std::uint8_t>(parameters.Q());
-        jpegImage.Compress();
-        jpegImage.SaveToFile(outputPath);
+        EncodeJpeg(raster, static_cast<std::uint8_t>(parameters.Q()), jpegBytes);
+        WriteWholeFile(outputPath, jpegBytes.data(), jpegBytes.size());
       } catch (const std::exception& error) {
         observer.JpgSaveError(outputPath, error);
         continue;

@@ -29,8 +29,10 @@ EReadError::EReadError() : Exception("ストリームからの読み込みエラ
 
 EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
 
-EJPEG::EJPEG(int messageCode)
-    : Exception("JPEG エラー #" + std::to_string(messageCode)), code_(messageCode) {}
+EJPEG::EJPEG(int messageCode, std::string libraryMessage)
+    : Exception("JPEG エラー #" + std::to_string(messageCode)),
+      code_(messageCode),
+      libraryMessage_(std::move(libraryMessage)) {}
 
 EConvertError::EConvertError(const std::string& sourceClass, const std::string& targetClass)
     : Exception(sourceClass + " を " + targetClass + " に代入することはできません") {}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -260,7 +261,7 @@ TEST(JpegDecode, AFileThatCannotBeOpenedFailsWithTheOpenError) {
     picture.LoadFromFile(folder);
     ADD_FAILURE() << "loaded a directory";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " は開けません。 Is a directory ");
+    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " は開けません。 " + SystemErrorText(EISDIR) + " ");
   }
 }
 
@@ -270,8 +271,9 @@ TEST(JpegDecode, DecodesOnceAndCopiesAreIndependent) {
   TBitmap first, second;
   picture.AssignTo(first);
   picture.AssignTo(second);
-  // The second copy shares the decoded pixels instead of decoding again.
-  EXPECT_EQ(first.ScanLine(0), second.ScanLine(0));
+  // Each copy has pixels of its own.
+  EXPECT_NE(first.ScanLine(0), second.ScanLine(0));
+  EXPECT_NE(first.ScanLine(0), picture.Raster().ScanLine(0));
   const TColor before = second.GetPixel(5, 5);
   first.SetPixel(5, 5, before ^ 0xFFFFFF);
   EXPECT_EQ(second.GetPixel(5, 5), before);
