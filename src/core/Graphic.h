@@ -24,6 +24,11 @@ class TGraphic {
   // the caller discards this graphic.
   virtual void LoadFromFile(const std::string& path) = 0;
 
+  // Does the work that is left until the pixels are first needed: a JPEG
+  // picture decodes here (EJPEG on a decoding error, once). Other kinds
+  // have nothing to do.
+  virtual void Decode() {}
+
   // The graphic's own raster, to read in place (drawing, the magnifiers):
   // a JPEG picture decodes when first asked. Kinds that have no raster fail
   // with EConvertError.

@@ -10,13 +10,11 @@
 
 namespace glintmend {
 
-namespace {
-
 // The window as the settings file sees it. Bounds are the window's client
 // geometry as Qt sets and reports it, so that what is stored at exit puts
 // the window back where it was at the next start whatever frame the window
 // manager adds.
-class TWindowSettings final : public TSettingsTarget {
+class TFormMain::TWindowSettings final : public TSettingsTarget {
  public:
   explicit TWindowSettings(TFormMain& form) : form_(form), parameters_(form.ParameterControls()) {}
 
@@ -44,8 +42,6 @@ class TWindowSettings final : public TSettingsTarget {
   TFormMain& form_;
   TParameterControls parameters_;
 };
-
-}  // namespace
 
 TParameterControls TFormMain::ParameterControls() {
   return {UpDownX->Parameter(),

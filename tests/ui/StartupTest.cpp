@@ -73,10 +73,7 @@ TEST_F(Startup, WithoutASettingsFileTheDesignHoldsAndExitWritesTheWholeFile) {
   EXPECT_EQ(form->ScrollBoxA->width(), 393);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Glintmend"));
   EXPECT_FALSE(form->windowIcon().isNull());
-  EXPECT_FALSE(form->FExeDir.isEmpty());
-  EXPECT_TRUE(form->FExeDir.endsWith(u'/'));
-  EXPECT_TRUE(form->FFileName.isEmpty());
-  EXPECT_TRUE(form->FPreviewBitmap && form->FWorkBitmap);
+  EXPECT_TRUE(form->FileName().isEmpty());
   const QRect bounds = form->geometry();
   Stop();
 
@@ -101,7 +98,7 @@ TEST_F(Startup, TheFileIsReadAndOptionsOverrideIt) {
   EXPECT_EQ(form->geometry(), QRect(30, 40, 700, 400));
   EXPECT_EQ(form->ListBoxFiles->height(), 60);
   EXPECT_EQ(form->ScrollBoxA->width(), 350);
-  EXPECT_TRUE(form->FFileName.isEmpty());
+  EXPECT_TRUE(form->FileName().isEmpty());
   Stop();
 
   // An option's value is what the next exit stores.

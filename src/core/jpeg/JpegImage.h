@@ -29,6 +29,7 @@ class TJPEGImage final : public TGraphic {
   int Height() const override;
   void LoadFromFile(const std::string& path) override;
   void LoadFromMemory(std::vector<std::uint8_t> data);
+  void Decode() override { Bitmap(); }
   const TBitmap& Raster() override { return Bitmap(); }
   void LoadRasterFromFile(const std::string& path, TBitmap& raster,
                           std::vector<std::uint8_t>& fileBytes) override;
