@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "core/Errors.h"
+
 namespace glintmend {
 
 namespace {
@@ -60,11 +62,11 @@ void TCliReporter::Written(const std::string& outputPath) {
 
 void TCliReporter::JpgSaveError(const std::string& outputPath, const std::exception& error) {
   ++jpgSaveErrors_;
-  ErrorLine("Jpg_Save_Error: " + outputPath + ": " + error.what());
+  ErrorLines("Jpg_Save_Error: " + outputPath + ": ", error);
 }
 
 void TCliReporter::Failed(const std::exception& error) {
-  ErrorLine(current_.empty() ? error.what() : current_ + ": " + error.what());
+  ErrorLines(current_.empty() ? std::string() : current_ + ": ", error);
 }
 
 void TCliReporter::Finish() { ClearProgress(); }
@@ -74,6 +76,13 @@ void TCliReporter::ClearProgress() {
   std::fputs("\r\033[K", err_);
   std::fflush(err_);
   progressShown_ = false;
+}
+
+void TCliReporter::ErrorLines(const std::string& prefix, const std::exception& error) {
+  ErrorLine(prefix + error.what());
+  // The window's text names libjpeg's code only; its own words for it follow.
+  const auto* jpeg = dynamic_cast<const EJPEG*>(&error);
+  if (jpeg && !jpeg->LibraryMessage().empty()) ErrorLine(prefix + jpeg->LibraryMessage());
 }
 
 void TCliReporter::ErrorLine(const std::string& text) {

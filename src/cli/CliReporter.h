@@ -10,7 +10,8 @@ namespace glintmend {
 
 // What glintmend-cli shows of a batch: each written path on `out`, one per
 // line and nothing else; skipped files, JPEG save failures and the error
-// that ended the batch on `err`; and, when `progress` is on (err is a
+// that ended the batch on `err` (a JPEG error as its message, then
+// libjpeg's own text on the next line); and, when `progress` is on (err is a
 // terminal), one line of progress that is rewritten in place.
 class TCliReporter final : public TBatchObserver {
  public:
@@ -31,6 +32,9 @@ class TCliReporter final : public TBatchObserver {
  private:
   void ClearProgress();
   void ErrorLine(const std::string& text);
+  // The error's message after the prefix, and for a JPEG error libjpeg's
+  // own text on a second line.
+  void ErrorLines(const std::string& prefix, const std::exception& error);
 
   std::FILE* out_;
   std::FILE* err_;

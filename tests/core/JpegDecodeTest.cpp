@@ -148,6 +148,15 @@ std::vector<std::uint8_t> WithSize(std::vector<std::uint8_t> bytes, int width, i
   return bytes;
 }
 
+// libjpeg's own text for a message code, up to its first parameter.
+std::string LibraryTextBeforeParameters(int code) {
+  jpeg_error_mgr errors;
+  jpeg_std_error(&errors);
+  const std::string text = errors.jpeg_message_table[code];
+  EXPECT_FALSE(text.empty());
+  return text.substr(0, text.find('%'));
+}
+
 TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
   const std::string text = "hello, this is not a picture\n";
   struct TCase {
@@ -180,6 +189,7 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
       } catch (const EJPEG& e) {
         EXPECT_EQ(e.Code(), c.loadError);
         EXPECT_EQ(std::string(e.what()), "JPEG エラー #" + std::to_string(c.loadError));
+        EXPECT_EQ(e.LibraryMessage().rfind(LibraryTextBeforeParameters(c.loadError), 0), 0u) << e.LibraryMessage();
       }
       continue;
     }
@@ -191,6 +201,7 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
       ADD_FAILURE() << "decoded";
     } catch (const EJPEG& e) {
       EXPECT_EQ(e.Code(), c.decodeError);
+      EXPECT_EQ(e.LibraryMessage().rfind(LibraryTextBeforeParameters(c.decodeError), 0), 0u) << e.LibraryMessage();
     }
     // Never again: later copies give the kept (empty) raster without error.
     for (int again = 0; again < 2; ++again) {
