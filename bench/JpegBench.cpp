@@ -23,6 +23,7 @@
 #include "core/FileIO.h"
 #include "core/jpeg/JpegEncoder.h"
 #include "core/jpeg/JpegImage.h"
+#include "support/ScratchDir.h"
 
 extern char** environ;
 
@@ -54,15 +55,10 @@ TBitmap MakePhoto() {
 }
 
 struct TFiles {
-  std::filesystem::path dir;
-  std::string jpeg, ppm;
+  testing::TScratchDir dir;
+  std::string jpeg = dir / "photo.jpg", ppm = dir / "photo.ppm";
   TBitmap photo;
   TFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glintmend-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    jpeg = (dir / "photo.jpg").string();
-    ppm = (dir / "photo.ppm").string();
     photo = MakePhoto();
     TJPEGImage encoder;
     encoder.Assign(photo);
@@ -79,10 +75,6 @@ struct TFiles {
       }
       out.write(row.data(), std::streamsize(row.size()));
     }
-  }
-  ~TFiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

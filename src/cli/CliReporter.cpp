@@ -42,7 +42,8 @@ TCliReporter::TCliReporter(std::FILE* out, std::FILE* err, bool progress)
 void TCliReporter::Progress(std::size_t index, std::size_t count, const std::string& source) {
   current_ = source;
   if (!progress_) return;
-  const std::string head = "[" + std::to_string(index) + "/" + std::to_string(count) + "] ";
+  std::string head = "[";  // built step by step: g++ 12 -O3 warns falsely about "[" + ...
+  head += std::to_string(index) + "/" + std::to_string(count) + "] ";
   const std::size_t columns = TerminalColumns(::fileno(err_));
   const std::size_t room = columns > head.size() + 2 ? columns - head.size() - 2 : 0;
   std::fprintf(err_, "\r\033[K%s%s", head.c_str(), FitTail(source, room).c_str());

@@ -14,12 +14,12 @@
 #include "core/bmp/BmpReader.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
-#include "core/JpegTestTools.h"
+#include "support/ScratchDir.h"
 
 namespace glintmend {
 namespace {
 
-using jpegtest::TScratchDir;
+using testing::TScratchDir;
 using test::GetU16;
 using test::GetU32;
 

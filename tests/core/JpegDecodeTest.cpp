@@ -64,7 +64,7 @@ TEST(JpegDecode, GivesTheReferenceDecodersPixels) {
   int compared = 0;
   for (const TSample& sample : Samples()) {
     SCOPED_TRACE(sample.name);
-    WriteBytes(file, sample.bytes);
+    WriteFile(file, sample.bytes);
     const std::string reference = "djpeg -dct float -pnm ";
     TToolOutput out = RunTool(reference + Quoted(file));
     TJPEGImage picture;
@@ -180,7 +180,7 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir / "x.jpg";
-    WriteBytes(file, c.bytes);
+    WriteFile(file, c.bytes);
     TJPEGImage picture;
     if (c.loadError) {
       try {

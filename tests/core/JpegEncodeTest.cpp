@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 
 #include "JpegTestTools.h"
@@ -233,7 +234,7 @@ TEST(JpegEncode, GivesTheReferenceEncodersBytes) {
   const std::string ppm = dir / "in.ppm";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(ppm, RasterToPpm(c.raster));
+    WriteFile(ppm, RasterToPpm(c.raster));
     const TToolOutput reference =
         RunTool("cjpeg -dct float -quality " + std::to_string(c.quality) + " -baseline " + Quoted(ppm));
     ASSERT_TRUE(reference.ok);
@@ -317,7 +318,7 @@ TEST(JpegImage, SavesItsStreamByteForByte) {
 TEST(JpegImage, SavingFailsWithTheFileErrors) {
   TScratchDir dir;
   const std::string plainFile = dir / "plain";
-  WriteBytes(plainFile, {1});
+  WriteFile(plainFile, {1});
   std::filesystem::create_directory(dir / "folder.jpg");
   std::filesystem::create_symlink("/dev/full", dir / "full.jpg");
   struct TCase {
@@ -325,8 +326,8 @@ TEST(JpegImage, SavingFailsWithTheFileErrors) {
     std::string message;
     bool fileLeft;
   } cases[] = {
-      {plainFile + "/x.jpg", "ファイル \"" + plainFile + "/x.jpg\" を作成できません。Not a directory", false},
-      {dir / "folder.jpg", "ファイル \"" + (dir / "folder.jpg") + "\" を作成できません。Is a directory", true},
+      {plainFile + "/x.jpg", "ファイル \"" + plainFile + "/x.jpg\" を作成できません。" + SystemErrorText(ENOTDIR), false},
+      {dir / "folder.jpg", "ファイル \"" + (dir / "folder.jpg") + "\" を作成できません。" + SystemErrorText(EISDIR), true},
       {dir / "full.jpg", "ストリームへの書き込みエラー", true},
   };
   TJPEGImage jpeg;

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the JPEG tests: a scratch folder, the reference tools of
-// libjpeg-turbo-progs (djpeg, cjpeg) run on files, and PNM reading/writing.
+// Helpers of the JPEG tests: the reference tools of libjpeg-turbo-progs
+// (djpeg, cjpeg) run on files, and PNM reading/writing.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,17 +23,9 @@ inline std::string TestData(const std::string& relative) {
   return std::string(GLINTMEND_TESTDATA) + "/jpeg/" + relative;
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
+using testing::ReadBytes;
 using testing::TScratchDir;
+using testing::WriteFile;
 
 // A tool's standard output; ok is false when it failed or is not installed.
 struct TToolOutput {

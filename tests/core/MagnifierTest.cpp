@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Magnifier.h"
 #include "core/SpotRepair.h"
+#include "support/WorkedExample.h"
 
 namespace glintmend {
 namespace {
@@ -147,15 +148,7 @@ TEST(Magnifier, SquareIsEnlargedByPixelReplicationWithinTheRaster) {
 // The worked example of the spot repair: a 7 x 7 grey ramp with a bright
 // 3 x 3 spot, repaired at (3, 3) with W = 3.
 TEST(Magnifier, AfterViewShowsTheRepairedSquareAndLeavesThePictureAlone) {
-  TBitmap ramp;
-  ramp.SetSize(7, 7, 24);
-  for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 7; ++x) {
-      const int v = (x >= 2 && x <= 4 && y >= 2 && y <= 4) ? 255 : 40 + 10 * x + 5 * y;
-      ramp.SetPixel(x, y, RGB(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
-    }
-  const int repaired[3][3] = {{62, 77, 92}, {69, 84, 99}, {77, 92, 107}};
-  MemoryPicture picture(ramp);
+  MemoryPicture picture(testing::WorkedExample());
   TBitmap preview, work;
   Canvas before, after(65, 49);
   PaintMagnifierBefore(&picture, preview, 3, 3, 3, before.View());
@@ -170,7 +163,7 @@ TEST(Magnifier, AfterViewShowsTheRepairedSquareAndLeavesThePictureAlone) {
       }
       const bool spot = sx >= 2 && sx <= 4 && sy >= 2 && sy <= 4;
       const int plain = spot ? 255 : 40 + 10 * sx + 5 * sy;
-      const int v = spot ? repaired[sy - 2][sx - 2] : plain;
+      const int v = spot ? testing::kRepairedSpot[sy - 2][sx - 2] : plain;
       ASSERT_EQ(after.At(dx, dy), ViewPixel(RGB(v, v, v))) << dx << "," << dy;
       if (!IsGrey(before, dx, dy)) {
         ASSERT_EQ(before.At(dx, dy), ViewPixel(RGB(plain, plain, plain)));

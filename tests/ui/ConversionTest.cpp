@@ -13,6 +13,7 @@
 #include "core/FileIO.h"
 #include "core/Picture.h"
 #include "core/SpotRepair.h"
+#include "support/SamePixels.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -37,15 +38,9 @@ TBitmap Load(const std::string& path) {
   return raster;
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-  return true;
-}
+using testing::SamePixels;
 
-class Conversion : public testing::Test {
+class Conversion : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());

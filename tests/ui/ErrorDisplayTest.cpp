@@ -31,7 +31,7 @@ TEST(ErrorDisplay, AddsAStopOnlyAfterCharactersSortingAboveIt) {
     EXPECT_EQ(ErrorDisplayText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
 }
 
-class ErrorDisplayBoxes : public testing::Test {
+class ErrorDisplayBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
     SetMessageBoxShow([this](const TMessageBox& box) { boxes.push_back(box); });

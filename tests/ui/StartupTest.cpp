@@ -16,7 +16,7 @@ namespace {
 
 // A window started as the program starts it, with its settings file in a
 // folder of its own; the boxes it would show are collected.
-class Startup : public testing::Test {
+class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
