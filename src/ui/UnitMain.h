@@ -19,6 +19,7 @@
 #include "settings/ParameterControls.h"
 #include "ui/FileListBox.h"
 #include "ui/ImageView.h"
+#include "ui/Magnifier.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PaintBox.h"
 #include "ui/ScrollBox.h"
@@ -124,6 +125,7 @@ class TFormMain : public QWidget {
   // Magnifiers and picking.
   void PaintBoxAPaint(QPainter& canvas);
   void PaintBoxBPaint(QPainter& canvas);
+  void PaintMagnifier(QPainter& canvas, TBitmap* raster, TMagnifierImage image, QSize box);
   void ImageAClick();
   void LabelEditXChange();
 

@@ -6,24 +6,22 @@
 
 namespace glintmend {
 
-// A picture that has no raster (an icon, a metafile) cannot be magnified,
-// and a JPEG picture may fail to decode here: the source view's paint
-// errors report that once for the picture shown, after the paint.
 void TFormMain::PaintBoxAPaint(QPainter& canvas) {
-  if (!FPreviewBitmap) return;
-  ImageA->PaintErrors().Run([&] {
-    canvas.drawImage(0, 0,
-                     MagnifierBeforeImage(ImageA->Graphic(), *FPreviewBitmap, UpDownX->Position(),
-                                          UpDownY->Position(), UpDownW->Position(), PaintBoxA->size()));
-  });
+  PaintMagnifier(canvas, FPreviewBitmap.get(), MagnifierBeforeImage, PaintBoxA->size());
 }
 
 void TFormMain::PaintBoxBPaint(QPainter& canvas) {
-  if (!FWorkBitmap) return;
+  PaintMagnifier(canvas, FWorkBitmap.get(), MagnifierAfterImage, PaintBoxB->size());
+}
+
+// A picture that has no raster (an icon, a metafile) cannot be magnified,
+// and a JPEG picture may fail to decode here: the source view's paint
+// errors report that once for the picture shown, after the paint.
+void TFormMain::PaintMagnifier(QPainter& canvas, TBitmap* raster, TMagnifierImage image, QSize box) {
+  if (!raster) return;  // FormCreate failed before making the rasters
   ImageA->PaintErrors().Run([&] {
-    canvas.drawImage(0, 0,
-                     MagnifierAfterImage(ImageA->Graphic(), *FWorkBitmap, UpDownX->Position(),
-                                         UpDownY->Position(), UpDownW->Position(), PaintBoxB->size()));
+    canvas.drawImage(0, 0, image(ImageA->Graphic(), *raster, UpDownX->Position(), UpDownY->Position(),
+                                 UpDownW->Position(), box));
   });
 }
 
