@@ -2,7 +2,7 @@
 
 #include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
-#include "core/jpeg/JpegImage.h"
+#include "core/jpeg/JpegEncoder.h"
 #include "core/OutputFile.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
@@ -16,10 +16,10 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
   const std::size_t count = files.size();
   if (count == 0) return;
 
-  // One picture, one raster and one JPEG object for the whole batch.
-  TPicture picture;
+  // One raster and one buffer each for the file read and the file written,
+  // kept from file to file: a batch of like photos reuses their memory.
   TBitmap raster;
-  TJPEGImage jpegImage;
+  std::vector<std::uint8_t> fileBytes, jpegBytes;
   const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -30,27 +30,21 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
       continue;
     }
 
-    // Let go of the previous file's pixels first, so that this file's
-    // decoding reuses their memory instead of faulting in fresh pages.
-    picture.Clear();
-    raster.Clear();
-    jpegImage.Assign(raster);
-
-    picture.LoadFromFile(source);
-    picture.AssignTo(raster);
+    // The picture loader and the copy into the raster in one step; a JPEG
+    // is decoded once, straight into the raster.
+    CreateGraphicFor(source)->LoadRasterFromFile(source, raster, fileBytes);
     RepairSpot(raster, parameters);
 
     if (jpeg) {
       std::string outputPath = MakeJpgSaveName(source);
       try {
-        jpegImage.Assign(raster);
-        jpegImage.CompressionQuality = static_cast<std::uint8_t>(parameters.Q());
-        jpegImage.Compress();
+        EncodeJpeg(raster, static_cast<std::uint8_t>(parameters.Q()), jpegBytes);
         // Created only now, exclusively: a name taken while encoding is
         // passed by for the next one.
         TOutputFile file = TOutputFile::CreateNew(outputPath);
         outputPath = file.Path();
-        jpegImage.SaveToFile(file);
+        file.Write(jpegBytes.data(), jpegBytes.size());
+        file.Commit();
       } catch (const std::exception& error) {
         observer.JpgSaveError(outputPath, error);
         continue;

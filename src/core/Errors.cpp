@@ -33,8 +33,10 @@ EWriteError::EWriteError() : Exception("ストリームへの書き込みエラ�
 EWriteError::EWriteError(std::string path, int errorCode)
     : Exception("ストリームへの書き込みエラー"), path_(std::move(path)), errorCode_(errorCode) {}
 
-EJPEG::EJPEG(int messageCode)
-    : Exception("JPEG エラー #" + std::to_string(messageCode)), code_(messageCode) {}
+EJPEG::EJPEG(int messageCode, std::string libraryMessage)
+    : Exception("JPEG エラー #" + std::to_string(messageCode)),
+      code_(messageCode),
+      libraryMessage_(std::move(libraryMessage)) {}
 
 EConvertError::EConvertError(const std::string& sourceClass, const std::string& targetClass)
     : Exception(sourceClass + " を " + targetClass + " に代入することはできません") {}

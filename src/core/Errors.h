@@ -50,13 +50,18 @@ class EWriteError : public Exception {
   int errorCode_ = 0;
 };
 
+// what() is the message the user sees, with libjpeg's code only; the
+// library's own text for it is kept beside, for a reader that wants the
+// cause (the command line).
 class EJPEG : public Exception {
  public:
-  explicit EJPEG(int messageCode);
+  explicit EJPEG(int messageCode, std::string libraryMessage = {});
   int Code() const noexcept { return code_; }
+  const std::string& LibraryMessage() const noexcept { return libraryMessage_; }
 
  private:
   int code_;
+  std::string libraryMessage_;
 };
 
 class EConvertError : public Exception {

@@ -28,7 +28,7 @@ using testing::TScratchDir;
 using testing::WorkedExample;
 
 // A folder with the worked example as img.bmp and other.bmp, a JPEG photo
-// and a text file posing as a bitmap.
+// and text files posing as a bitmap and a JPEG.
 struct TFixture {
   TScratchDir dir;
   TFixture() {
@@ -38,6 +38,7 @@ struct TFixture {
     jpeg.Assign(WorkedExample());
     jpeg.SaveToFile(dir / "photo.jpg");
     testing::WriteFile(dir / "text.bmp", "no bitmap");
+    testing::WriteFile(dir / "text.jpg", "no jpeg");
   }
   std::string operator/(const std::string& name) const { return dir / name; }
 };
@@ -117,6 +118,9 @@ TEST(Cli, ExitStatusAndMessages) {
        {}},
       {"every JPEG fails", {"T=1", "img.bmp", "img.bmp"}, "img_.jpg", 3, {},
        {"Jpg_Save_Error"}, {}},
+      {"JPEG that does not decode", {"img.bmp", "text.jpg", "other.bmp"}, nullptr, 1, {"img_.bmp"},
+       {"glintmend-cli: text.jpg: JPEG エラー #53\nglintmend-cli: text.jpg: Not a JPEG file: starts with 0x6e 0x6f\n"},
+       {"other_.bmp"}},
       {"all skipped", {"gone.bmp"}, nullptr, 0, {}, {"gone.bmp: skipped"}, {}},
       {"no files", {"X=3"}, nullptr, 2, {}, {"no files given"}, {}},
       {"unknown option", {"--fast", "img.bmp"}, nullptr, 2, {}, {"--fast"}, {"img_.bmp"}},

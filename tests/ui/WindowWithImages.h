@@ -55,7 +55,7 @@ inline void WriteBmp(const QString& path, int width, int height,
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-class WindowWithImages : public testing::Test {
+class WindowWithImages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
