@@ -156,8 +156,8 @@ void TBitmap::CopyArea(const TBitmap& source, TPixelRect area) {
   copy.YPelsPerMeter = source.YPelsPerMeter;
   copy.HeaderKind = source.HeaderKind;
   copy.pixels_ = std::move(pixels_);  // reused
-  const int width = area.Width(), height = area.Height();
-  copy.SetSize(width, height, source.bpp_, TInit::Uninitialized);
+  copy.SetSize(area.Width(), area.Height(), source.bpp_, TInit::Uninitialized);
+  const int width = copy.Width(), height = copy.Height();  // 0 x 0 when either side is 0
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* from = source.ScanLine(area.Top + y);
     std::uint8_t* to = copy.MutableScanLine(y);
