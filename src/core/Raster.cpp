@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/Errors.h"
+#include "core/LittleEndian.h"
 
 namespace glintmend {
 
@@ -155,8 +156,8 @@ void TBitmap::CopyArea(const TBitmap& source, TPixelRect area) {
   copy.YPelsPerMeter = source.YPelsPerMeter;
   copy.HeaderKind = source.HeaderKind;
   copy.pixels_ = std::move(pixels_);  // reused
-  const int width = area.Width(), height = area.Height();
-  copy.SetSize(width, height, source.bpp_, TInit::Uninitialized);
+  copy.SetSize(area.Width(), area.Height(), source.bpp_, TInit::Uninitialized);
+  const int width = copy.Width(), height = copy.Height();  // 0 x 0 when either side is 0
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* from = source.ScanLine(area.Top + y);
     std::uint8_t* to = copy.MutableScanLine(y);
@@ -196,12 +197,11 @@ TColor TBitmap::GetPixel(int x, int y) const noexcept {
     case 32: {
       const std::uint8_t* p = row + ux * 4;
       if (!bitFields_) return RGB(p[2], p[1], p[0]);
-      return DecodeDirect(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                          std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+      return DecodeDirect(ReadLE32(p));
     }
     case 16: {
       const std::uint8_t* p = row + ux * 2;
-      return DecodeDirect(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8);
+      return DecodeDirect(ReadLE16(p));
     }
     default: {
       const unsigned index = PaletteIndexAt(row, ux, bpp_);
@@ -251,23 +251,14 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
       }
       const TChannelMasks m = EffectiveMasks();
       const std::uint32_t colourBits = m.red | m.green | m.blue;
-      std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                        std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-      v = (v & ~colourBits) | EncodeDirect(rgb);
-      p[0] = std::uint8_t(v);
-      p[1] = std::uint8_t(v >> 8);
-      p[2] = std::uint8_t(v >> 16);
-      p[3] = std::uint8_t(v >> 24);
+      WriteLE32(p, (ReadLE32(p) & ~colourBits) | EncodeDirect(rgb));
       return;
     }
     case 16: {
       std::uint8_t* p = row + ux * 2;
       const TChannelMasks m = EffectiveMasks();
       const std::uint32_t colourBits = m.red | m.green | m.blue;
-      std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-      v = (v & ~colourBits) | EncodeDirect(rgb);
-      p[0] = std::uint8_t(v);
-      p[1] = std::uint8_t(v >> 8);
+      WriteLE16(p, (ReadLE16(p) & ~colourBits) | EncodeDirect(rgb));
       return;
     }
     default:

@@ -117,7 +117,6 @@ class TBitmap {
     ~TPixelArray() = default;
 
     std::uint8_t* Data() const noexcept { return data_.get(); }
-    std::size_t Size() const noexcept { return size_; }
     // EOSError when the memory cannot be had.
     void Resize(std::size_t size);
     void Release() noexcept;

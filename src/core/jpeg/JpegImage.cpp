@@ -26,7 +26,7 @@ TJpegHeader HeaderOf(const std::vector<std::uint8_t>& data) {
 void TJPEGImage::LoadFromMemory(std::vector<std::uint8_t> data) {
   const TJpegHeader header = HeaderOf(data);
   stream_ = std::make_shared<TStream>(std::move(data));
-  bitmap_ = TBitmap();
+  bitmap_.ResetKeepingMemory();  // a picture loaded again decodes into the same memory
   hasBitmap_ = false;
   width_ = header.width;
   height_ = header.height;
