@@ -18,6 +18,10 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--version") {
       result.action = TCliArguments::TAction::Version;
       return result;
+    } else if (arg == "--lossless") {
+      result.lossless = true;
+    } else if (arg == "--keep-metadata") {
+      result.keepMetadata = true;
     } else if (IsCommandLineOption(arg)) {
       result.options.push_back(arg);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -48,6 +52,14 @@ std::string CliUsage() {
          "  Q=n  JPEG quality, 1 to 100 (default 90)\n"
          "  n may be decimal or hexadecimal ($64, 0x64); an invalid or\n"
          "  out-of-range value is ignored; the last valid one wins.\n"
+         "  --lossless       repair JPEG files without re-encoding them: only the\n"
+         "                   8x8 blocks under the spot change, and every marker\n"
+         "                   (Exif, ICC, XMP, comments), the coding and any bytes\n"
+         "                   after the image stay; written as name_.jpg whatever\n"
+         "                   T and Q say (BMP files follow T). A JPEG it cannot\n"
+         "                   rewrite (damaged, CMYK) is reported and skipped\n"
+         "  --keep-metadata  JPEG files saved with T=1 keep the source's Exif,\n"
+         "                   ICC, XMP and comment segments\n"
          "  --   every argument after it is a file\n"
          "  --help, --version\n"
          "\n"
@@ -55,7 +67,8 @@ std::string CliUsage() {
          "skipped. A JPEG that cannot be saved is reported and the others go on;\n"
          "any other error ends the run.\n"
          "Exit status: 0 all done, 1 an error ended the run, 2 usage error,\n"
-         "3 done but at least one JPEG could not be saved.\n";
+         "3 done but at least one JPEG could not be saved (or, with --lossless,\n"
+         "not rewritten).\n";
 }
 
 }  // namespace glintmend

@@ -13,10 +13,13 @@ struct TCliArguments {
   std::vector<std::string> options;
   std::vector<std::string> files;
   std::string error;  // for UsageError
+  bool lossless = false;      // --lossless
+  bool keepMetadata = false;  // --keep-metadata
 };
 
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
-// arguments, and any other argument beginning with "-" is a usage error;
+// arguments, "--lossless", "--keep-metadata", and any other argument
+// beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
 // No source path at all is a usage error too.
 TCliArguments ParseCliArguments(const std::vector<std::string>& args);

@@ -63,6 +63,11 @@ void TCliReporter::JpgSaveError(const std::string& outputPath, const std::except
   ErrorLine("Jpg_Save_Error: " + outputPath + ": " + error.what());
 }
 
+void TCliReporter::LosslessRefused(const std::string& source, const std::exception& error) {
+  ++jpgSaveErrors_;
+  ErrorLine(source + ": not repaired losslessly: " + error.what());
+}
+
 void TCliReporter::Failed(const std::exception& error) {
   ErrorLine(current_.empty() ? error.what() : current_ + ": " + error.what());
 }

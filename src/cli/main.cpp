@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
   try {
-    RunBatch(arguments.files, parameters, reporter);
+    RunBatch(arguments.files, parameters, reporter, {arguments.lossless, arguments.keepMetadata});
   } catch (const std::exception& error) {
     reporter.Failed(error);
     return kFailed;

@@ -1,8 +1,13 @@
 #include "conversion/BatchConversion.h"
 
+#include <cctype>
+
+#include "conversion/LosslessConversion.h"
 #include "core/bmp/BmpWriter.h"
+#include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/jpeg/JpegImage.h"
+#include "core/jpeg/JpegMetadata.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 #include "core/Raster.h"
@@ -10,8 +15,45 @@
 
 namespace glintmend {
 
+namespace {
+
+// A source the picture loader opens as a JPEG picture.
+bool IsJpegSource(const std::string& path) {
+  std::string extension = PictureExtension(path);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "jpg" || extension == "jpeg";
+}
+
+// The lossless conversion of one JPEG source. Reading the file fails as
+// loading it would; a refusal and a failed save are reported.
+void ConvertLosslessly(const std::string& source, TConversionParameters& parameters, TBatchObserver& observer,
+                       TJPEGImage& jpegImage) {
+  std::vector<std::uint8_t> repaired;
+  try {
+    repaired = RepairJpegLosslessly(ReadWholeFile(source), parameters);
+  } catch (const EFOpenError&) {
+    throw;
+  } catch (const EReadError&) {
+    throw;
+  } catch (const Exception& error) {
+    observer.LosslessRefused(source, error);
+    return;
+  }
+  const std::string outputPath = MakeJpgSaveName(source);
+  try {
+    jpegImage.LoadFromMemory(std::move(repaired));
+    jpegImage.SaveToFile(outputPath);
+  } catch (const std::exception& error) {
+    observer.JpgSaveError(outputPath, error);
+    return;
+  }
+  observer.Written(outputPath);
+}
+
+}  // namespace
+
 void RunBatch(const std::vector<std::string>& files, TConversionParameters& parameters,
-              TBatchObserver& observer) {
+              TBatchObserver& observer, const TBatchOptions& options) {
   const std::size_t count = files.size();
   if (count == 0) return;
 
@@ -35,6 +77,11 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
     raster.Clear();
     jpegImage.Assign(raster);
 
+    if (options.lossless && IsJpegSource(source)) {
+      ConvertLosslessly(source, parameters, observer, jpegImage);
+      continue;
+    }
+
     picture.LoadFromFile(source);
     picture.AssignTo(raster);
     RepairSpot(raster, parameters);
@@ -45,6 +92,9 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
         jpegImage.Assign(raster);
         jpegImage.CompressionQuality = static_cast<std::uint8_t>(parameters.Q());
         jpegImage.Compress();
+        if (options.keepMetadata)
+          if (const TJPEGImage* jpegSource = JpegPicture(picture))
+            jpegImage.LoadFromMemory(WithJpegMetadata(jpegImage.Data(), jpegSource->Data()));
         jpegImage.SaveToFile(outputPath);
       } catch (const std::exception& error) {
         observer.JpgSaveError(outputPath, error);

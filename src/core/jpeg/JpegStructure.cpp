@@ -83,4 +83,25 @@ TJpegStructure ReadJpegStructure(std::span<const std::uint8_t> file) {
   }
 }
 
+std::vector<TJpegSegment> ReadJpegHeaderSegments(std::span<const std::uint8_t> file) {
+  std::vector<TJpegSegment> segments;
+  if (file.size() < 2 || file[0] != 0xFF || file[1] != kMarkerSoi) return segments;
+  segments.push_back({kMarkerSoi, 0, 2});
+  for (std::size_t pos = 2;;) {
+    const std::size_t code = NextMarkerCode(file, pos);
+    if (code + 2 >= file.size()) return segments;
+    const std::uint8_t marker = file[code];
+    if (marker == kMarkerEoi || marker == kMarkerSoi) return segments;
+    if (IsRestartMarker(marker) || marker == 0x01) {
+      pos = code + 1;
+      continue;
+    }
+    const std::size_t length = std::size_t(file[code + 1]) << 8 | file[code + 2];
+    if (length < 2 || file.size() - (code + 1) < length) return segments;
+    segments.push_back({marker, code - 1, length + 2});
+    if (marker == kMarkerSos) return segments;
+    pos = code + 1 + length;
+  }
+}
+
 }  // namespace glintmend

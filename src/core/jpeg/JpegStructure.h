@@ -52,4 +52,8 @@ inline bool IsAppMarker(std::uint8_t marker) { return marker >= kMarkerApp0 && m
 // before EOI.
 TJpegStructure ReadJpegStructure(std::span<const std::uint8_t> file);
 
+// The segments from SOI up to the first SOS (that one included), as far as
+// the file holds them whole; never fails.
+std::vector<TJpegSegment> ReadJpegHeaderSegments(std::span<const std::uint8_t> file);
+
 }  // namespace glintmend

@@ -1,0 +1,34 @@
+#include "conversion/LosslessConversion.h"
+
+#include <memory>
+
+#include "conversion/SingleConversion.h"
+#include "core/jpeg/JpegLosslessRepair.h"
+
+namespace glintmend {
+
+const TJPEGImage* JpegPicture(const TPicture& picture) {
+  return dynamic_cast<const TJPEGImage*>(picture.Graphic());
+}
+
+std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> jpeg,
+                                               TConversionParameters& parameters) {
+  const std::int16_t x = parameters.X();
+  const std::int16_t y = parameters.Y();
+  const std::int16_t w = parameters.W();
+  const TSpot spot{x, y, w};
+  return RepairJpegLosslessly(jpeg, std::span<const TSpot>(&spot, 1));
+}
+
+bool ConvertSingleLossless(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
+                           TConversionParameters& parameters, bool save, TPicture& imageB) {
+  const TJPEGImage* source = JpegPicture(imageA);
+  if (!source) return false;
+  auto result = std::make_unique<TJPEGImage>();
+  result->LoadFromMemory(RepairJpegLosslessly(source->Data(), parameters));
+  if (save) result->SaveToFile(SingleOutputPath(fileName, exeDir, true));
+  imageB.Assign(std::move(result));
+  return true;
+}
+
+}  // namespace glintmend
