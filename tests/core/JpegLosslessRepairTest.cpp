@@ -229,9 +229,9 @@ TBytes EncodeFixture(const TFixtureCoding& coding) {
 }
 
 TBytes Segment(std::uint8_t marker, const std::string& payload) {
-  TBytes s{0xFF, marker, std::uint8_t((payload.size() + 2) >> 8), std::uint8_t(payload.size() + 2)};
-  s.insert(s.end(), payload.begin(), payload.end());
-  return s;
+  const std::string length{char((payload.size() + 2) >> 8), char(payload.size() + 2)};
+  const std::string bytes = std::string{char(0xFF), char(marker)} + length + payload;
+  return TBytes(bytes.begin(), bytes.end());
 }
 
 // The file with segments spread through its header, one between its first
@@ -279,6 +279,8 @@ TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
       TLosslessReport report;
       const TBytes out = Repaired(source, spots, fast, &report);
       EXPECT_GT(report.changedBlocks, 0u);
+      EXPECT_EQ(report.fastPath, fast && !coding.progressive && !coding.arithmetic);
+      EXPECT_EQ(WarningsOf(out), 0);
       EXPECT_TRUE(SameFrame(before, ReadCoefficients(out)));
       EXPECT_EQ(Segments(out), Segments(source));
       EXPECT_EQ(ScanHeaders(out), ScanHeaders(source));
@@ -291,6 +293,40 @@ TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
         const std::size_t data = ReadJpegStructure(source).scans[0].intervals[0].begin;
         EXPECT_TRUE(std::equal(source.begin(), source.begin() + std::ptrdiff_t(data), out.begin()));
       }
+    }
+  }
+}
+
+// The entropy-coded data patched in place: wherever the spot is, the file
+// decodes without a warning (no stray padding byte before a marker) to the
+// coefficients libjpeg's rewrite gives.
+TEST(JpegLosslessRepair, PatchedScansDecodeCleanlyWhereverTheSpotIs) {
+  struct TFile {
+    const char* name;
+    TBytes bytes;
+  };
+  const TFile files[] = {
+      {"4:2:0, no restart markers", ReadBytes(TestData("libjpeg-turbo/testorig.jpg"))},
+      {"restart every 3 MCUs", EncodeFixture(kCodings[0])},
+      {"restart every 100 MCUs", EncodeFixture(kCodings[1])},
+      {"grey, 2x2 sampling, one block an MCU", ReadBytes(TestData("go/video-005.gray.q50.2x2.jpeg"))},
+      {"4:1:0", ReadBytes(TestData("go/video-001.q50.410.jpeg"))},
+  };
+  for (const TFile& file : files) {
+    const TCoefficients before = ReadCoefficients(file.bytes);
+    std::vector<TSpot> positions;
+    for (int y = 2; y < before.height; y += 23)
+      for (int x = 3; x < before.width; x += 29) positions.push_back({std::int16_t(x), std::int16_t(y), 5});
+    positions.push_back({std::int16_t(before.width - 1), std::int16_t(before.height - 1), 3});
+    for (const TSpot& spot : positions) {
+      SCOPED_TRACE(::testing::Message() << file.name << " at " << spot.X << "," << spot.Y);
+      TLosslessReport report;
+      const std::vector<TSpot> spots{spot};
+      const TBytes patched = Repaired(file.bytes, spots, true, &report);
+      ASSERT_TRUE(report.fastPath);
+      EXPECT_EQ(WarningsOf(patched), 0);
+      const TCoefficients a = ReadCoefficients(patched), b = ReadCoefficients(Repaired(file.bytes, spots, false));
+      for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
     }
   }
 }

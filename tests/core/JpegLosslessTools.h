@@ -85,6 +85,26 @@ inline TCoefficients ReadCoefficients(const TBytes& file) {
   return result;
 }
 
+// How many warnings libjpeg gives reading the whole file to its end
+// (damaged data, extraneous bytes, ...).
+inline int WarningsOf(const TBytes& file) {
+  TJpegDecompressor d;
+  j_decompress_ptr cinfo = &d.cinfo;
+  int warnings = 0;
+  cinfo->client_data = &warnings;
+  cinfo->err->emit_message = [](j_common_ptr c, int level) {
+    if (level < 0) ++*static_cast<int*>(c->client_data);
+  };
+  const TBytes* f = &file;
+  d.Run([cinfo, f] {
+    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
+    jpeg_read_header(cinfo, TRUE);
+    jpeg_read_coefficients(cinfo);
+    jpeg_finish_decompress(cinfo);
+  });
+  return warnings;
+}
+
 // The whole picture, 24 bits, greys in all three channels.
 inline TBitmap DecodePlain(const TBytes& file) {
   TJpegDecompressor d;

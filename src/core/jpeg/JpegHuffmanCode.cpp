@@ -1,0 +1,64 @@
+#include "core/jpeg/JpegHuffmanCode.h"
+
+namespace glintmend {
+
+bool THuffmanCode::Assign(const JHUFF_TBL& table) {
+  lookup_.fill(0);
+  codes_.fill(0);
+  sizes_.fill(0);
+  std::array<std::uint8_t, 257> huffSize{};
+  std::array<std::uint32_t, 257> huffCode{};
+  int count = 0;
+  for (int length = 1; length <= 16; ++length) {
+    const int n = table.bits[length];
+    if (count + n > 256) return false;
+    for (int i = 0; i < n; ++i) huffSize[std::size_t(count++)] = std::uint8_t(length);
+  }
+  // Canonical codes, length by length; like libjpeg, no code may reach
+  // the all-ones pattern of its length.
+  std::uint32_t code = 0;
+  int size = huffSize[0];
+  for (int p = 0; p < count;) {
+    while (p < count && huffSize[std::size_t(p)] == size) huffCode[std::size_t(p++)] = code++;
+    if (code >= (1u << size)) return false;
+    code <<= 1;
+    ++size;
+  }
+  int p = 0;
+  for (int length = 1; length <= 16; ++length) {
+    const int n = table.bits[length];
+    if (n == 0) {
+      maxCode_[std::size_t(length)] = -1;
+      continue;
+    }
+    valueOffset_[std::size_t(length)] = p - std::int32_t(huffCode[std::size_t(p)]);
+    p += n;
+    maxCode_[std::size_t(length)] = std::int32_t(huffCode[std::size_t(p - 1)]);
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t symbol = table.huffval[i];
+    values_[std::size_t(i)] = symbol;
+    const int length = huffSize[std::size_t(i)];
+    if (!sizes_[symbol]) {  // a symbol listed twice keeps its first code
+      sizes_[symbol] = std::uint8_t(length);
+      codes_[symbol] = std::uint16_t(huffCode[std::size_t(i)]);
+    }
+    if (length <= kLookBits) {
+      const std::uint32_t first = huffCode[std::size_t(i)] << (kLookBits - length);
+      for (std::uint32_t k = 0; k < (1u << (kLookBits - length)); ++k)
+        lookup_[first + k] = std::uint16_t(length << 8 | symbol);
+    }
+  }
+  return true;
+}
+
+THuffmanCode::TDecoded THuffmanCode::DecodeLong(std::uint32_t bits) const {
+  for (int length = kLookBits + 1; length <= 16; ++length) {
+    const std::int32_t code = std::int32_t(bits >> (32 - length));
+    if (code <= maxCode_[std::size_t(length)])
+      return {values_[std::size_t(code + valueOffset_[std::size_t(length)])], std::uint8_t(length)};
+  }
+  return {};
+}
+
+}  // namespace glintmend

@@ -1,0 +1,45 @@
+#pragma once
+// One Huffman table of a scan, ready for decoding and for encoding, built
+// and checked as libjpeg builds its own.
+#include <array>
+#include <cstdint>
+
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+namespace glintmend {
+
+class THuffmanCode {
+ public:
+  // False when the table is no code libjpeg would take (too many symbols,
+  // a length overflowing, a code of all ones).
+  bool Assign(const JHUFF_TBL& table);
+
+  struct TDecoded {
+    std::uint8_t symbol = 0;
+    std::uint8_t length = 0;  // 0: the bits start no code
+  };
+  // The symbol whose code starts `bits` (the next 32 bits, first bit highest).
+  TDecoded Decode(std::uint32_t bits) const {
+    const std::uint16_t fast = lookup_[bits >> (32 - kLookBits)];
+    if (fast) return {std::uint8_t(fast), std::uint8_t(fast >> 8)};
+    return DecodeLong(bits);
+  }
+
+  bool Has(std::uint8_t symbol) const { return sizes_[symbol] != 0; }
+  std::uint16_t Code(std::uint8_t symbol) const { return codes_[symbol]; }
+  int Size(std::uint8_t symbol) const { return sizes_[symbol]; }
+
+ private:
+  static constexpr int kLookBits = 9;
+  TDecoded DecodeLong(std::uint32_t bits) const;
+
+  std::array<std::uint16_t, 1 << kLookBits> lookup_{};  // (length << 8) | symbol; 0: a longer code
+  std::array<std::int32_t, 17> maxCode_{};              // per length; -1: none
+  std::array<std::int32_t, 17> valueOffset_{};
+  std::array<std::uint8_t, 256> values_{};
+  std::array<std::uint16_t, 256> codes_{};
+  std::array<std::uint8_t, 256> sizes_{};  // 0: the symbol has no code
+};
+
+}  // namespace glintmend
