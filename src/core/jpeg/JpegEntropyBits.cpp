@@ -5,14 +5,18 @@
 namespace glintmend {
 
 void TEntropyData::Assign(std::span<const std::uint8_t> stuffed) {
-  bytes_.resize(stuffed.size() + kPadding);
+  // Every byte is written below: no need to clear a large buffer first.
+  if (capacity_ < stuffed.size() + kPadding) {
+    capacity_ = stuffed.size() + kPadding;
+    bytes_.reset(new std::uint8_t[capacity_]);
+  }
   dropped_.clear();
   std::size_t in = 0, out = 0;
   while (in < stuffed.size()) {
     const void* found = std::memchr(stuffed.data() + in, 0xFF, stuffed.size() - in);
     const std::size_t next = found ? std::size_t(static_cast<const std::uint8_t*>(found) - stuffed.data())
                                    : stuffed.size();
-    std::memcpy(bytes_.data() + out, stuffed.data() + in, next - in);
+    std::memcpy(bytes_.get() + out, stuffed.data() + in, next - in);
     out += next - in;
     if (next == stuffed.size()) break;
     bytes_[out++] = 0xFF;
@@ -22,7 +26,7 @@ void TEntropyData::Assign(std::span<const std::uint8_t> stuffed) {
     dropped_.push_back({out, in - out});
   }
   size_ = out;
-  std::fill(bytes_.begin() + std::ptrdiff_t(out), bytes_.end(), 0);
+  std::memset(bytes_.get() + out, 0, kPadding);
 }
 
 std::size_t TEntropyData::StuffedOffset(std::size_t index) const {

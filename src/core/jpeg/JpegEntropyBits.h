@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ namespace glintmend {
 class TEntropyData {
  public:
   void Assign(std::span<const std::uint8_t> stuffed);
-  const std::uint8_t* Bytes() const { return bytes_.data(); }
+  const std::uint8_t* Bytes() const { return bytes_.get(); }
   std::size_t Size() const { return size_; }
   std::size_t Bits() const { return size_ * 8; }
   // Where data byte `index` starts in the stuffed bytes (index <= Size()).
@@ -26,7 +27,8 @@ class TEntropyData {
   static constexpr std::size_t kPadding = 16;
 
  private:
-  std::vector<std::uint8_t> bytes_;  // Size() data bytes, then kPadding zeros
+  std::unique_ptr<std::uint8_t[]> bytes_;  // Size() data bytes, then kPadding zeros
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   // (first data byte after a stuffed 0xFF, stuffed bytes dropped up to it)
   std::vector<std::pair<std::size_t, std::size_t>> dropped_;
@@ -37,24 +39,42 @@ class TEntropyData {
 class TBitReader {
  public:
   TBitReader(const TEntropyData& data, std::size_t position)
-      : data_(data.Bytes()), limit_(data.Size() + TEntropyData::kPadding - 8), position_(position) {}
+      : data_(data.Bytes()), next_(data_ + position / 8), limit_(data_ + data.Size() + TEntropyData::kPadding - 8) {
+    Refill();
+    Skip(int(position % 8));
+  }
 
   // The next 32 bits, first bit highest.
-  std::uint32_t Peek() const {
-    const std::size_t byte = position_ >> 3;
-    if (byte > limit_) return 0;
-    std::uint64_t word;
-    std::memcpy(&word, data_ + byte, 8);
-    word = __builtin_bswap64(word);
-    return std::uint32_t((word << (position_ & 7)) >> 32);
+  std::uint32_t Peek() const { return std::uint32_t(buffer_ >> 32); }
+  // Up to 32 bits.
+  void Skip(int bits) {
+    buffer_ <<= bits;
+    count_ -= bits;
+    if (count_ < 32) Refill();
   }
-  void Skip(int bits) { position_ += std::size_t(bits); }
-  std::size_t Position() const { return position_; }
+  std::size_t Position() const { return std::size_t(next_ - data_) * 8 - std::size_t(count_) + overrun_; }
 
  private:
+  // Tops the buffer up to 56 or more bits, whole bytes at a time.
+  void Refill() {
+    std::uint64_t word = 0;
+    if (next_ <= limit_) {
+      std::memcpy(&word, next_, 8);
+      word = __builtin_bswap64(word);
+    }
+    buffer_ |= word >> count_;
+    const int bytes = (63 - count_) >> 3;
+    if (next_ <= limit_) next_ += bytes;
+    else overrun_ += std::size_t(bytes) * 8;  // zeros read past the padding
+    count_ += bytes * 8;
+  }
+
   const std::uint8_t* data_;
-  std::size_t limit_;
-  std::size_t position_;
+  const std::uint8_t* next_;
+  const std::uint8_t* limit_;
+  std::uint64_t buffer_ = 0;
+  int count_ = 0;  // valid bits at the top of buffer_
+  std::size_t overrun_ = 0;
 };
 
 // Appends bits to a byte vector, stuffing a 0x00 after every 0xFF.

@@ -26,6 +26,12 @@ class THuffmanCode {
     return DecodeLong(bits);
   }
 
+  // For AC tables: a non-zero coefficient whose code and value bits fit in
+  // the first kFastBits of `bits`, as (value << 16) | (run << 8) | bits
+  // used; 0 when they do not.
+  static constexpr int kFastBits = 10;
+  std::int32_t FastValue(std::uint32_t bits) const { return fast_[bits >> (32 - kFastBits)]; }
+
   bool Has(std::uint8_t symbol) const { return sizes_[symbol] != 0; }
   std::uint16_t Code(std::uint8_t symbol) const { return codes_[symbol]; }
   int Size(std::uint8_t symbol) const { return sizes_[symbol]; }
@@ -40,6 +46,7 @@ class THuffmanCode {
   std::array<std::uint8_t, 256> values_{};
   std::array<std::uint16_t, 256> codes_{};
   std::array<std::uint8_t, 256> sizes_{};  // 0: the symbol has no code
+  std::array<std::int32_t, 1 << kFastBits> fast_{};
 };
 
 }  // namespace glintmend

@@ -67,11 +67,12 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
   column = mx * slot.h + slot.dx;
 }
 
-bool TMcuCoder::Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+template <bool kStore>
+bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
   for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
     const TMcuLayout::TSlot& slot = layout_.slots[b];
-    JCOEF* block = blocks ? blocks + b * 64 : nullptr;
-    if (block) std::fill_n(block, 64, JCOEF(0));
+    JCOEF* block = kStore ? blocks + b * 64 : nullptr;
+    if constexpr (kStore) std::fill_n(block, 64, JCOEF(0));
 
     std::uint32_t bits = reader.Peek();
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
@@ -80,18 +81,25 @@ bool TMcuCoder::Decode(TBitReader& reader, TPredictors& predictors, JCOEF* block
     if (dc.symbol) predictor += Extend((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
     reader.Skip(dc.length + dc.symbol);
-    if (block) block[0] = JCOEF(predictor);
+    if constexpr (kStore) block[0] = JCOEF(predictor);
 
     const THuffmanCode& ac = *ac_[std::size_t(slot.scanIndex)];
     for (int k = 1; k < 64; ++k) {
       bits = reader.Peek();
+      if (const std::int32_t fast = ac.FastValue(bits)) {
+        k += (fast >> 8) & 15;
+        if (k > 63) return false;
+        if constexpr (kStore) block[kNatural[std::size_t(k)]] = JCOEF(fast >> 16);
+        reader.Skip(fast & 0xFF);
+        continue;
+      }
       const THuffmanCode::TDecoded d = ac.Decode(bits);
       if (!d.length) return false;
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         k += run;
         if (k > 63 || size > kMaxAcBits) return false;
-        if (block) block[kNatural[std::size_t(k)]] = JCOEF(Extend((bits << d.length) >> (32 - size), size));
+        if constexpr (kStore) block[kNatural[std::size_t(k)]] = JCOEF(Extend((bits << d.length) >> (32 - size), size));
         reader.Skip(d.length + size);
       } else {
         reader.Skip(d.length);
@@ -102,6 +110,9 @@ bool TMcuCoder::Decode(TBitReader& reader, TPredictors& predictors, JCOEF* block
   }
   return true;
 }
+
+template bool TMcuCoder::DecodeMcu<true>(TBitReader&, TPredictors&, JCOEF*) const;
+template bool TMcuCoder::DecodeMcu<false>(TBitReader&, TPredictors&, JCOEF*) const;
 
 bool TMcuCoder::Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const {
   for (std::size_t b = 0; b < layout_.slots.size(); ++b) {

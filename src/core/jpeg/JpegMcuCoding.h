@@ -44,11 +44,16 @@ class TMcuCoder {
   // `blocks`, or only read past when null. False for a code the tables
   // lack or a block that baseline coding cannot hold; the caller then
   // leaves the file to libjpeg.
-  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const;
+  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+    return blocks ? DecodeMcu<true>(reader, predictors, blocks) : DecodeMcu<false>(reader, predictors, nullptr);
+  }
   // One MCU coded again. False when a symbol it needs has no code.
   bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
 
  private:
+  template <bool kStore>
+  bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const;
+
   const TMcuLayout& layout_;
   std::vector<const THuffmanCode*> dc_, ac_;  // by scan index
 };
