@@ -24,25 +24,22 @@ bool IsJpegSource(const std::string& path) {
   return extension == "jpg" || extension == "jpeg";
 }
 
-// The lossless conversion of one JPEG source. Reading the file fails as
-// loading it would; a refusal and a failed save are reported.
+// The lossless conversion of one JPEG source, with the buffers of the
+// previous one (a batch of large photos then touches no fresh memory).
+// Reading the file fails as loading it would; a refusal and a failed save
+// are reported.
 void ConvertLosslessly(const std::string& source, TConversionParameters& parameters, TBatchObserver& observer,
-                       TJPEGImage& jpegImage) {
-  std::vector<std::uint8_t> repaired;
+                       std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& repaired) {
+  ReadWholeFile(source, bytes);
   try {
-    repaired = RepairJpegLosslessly(ReadWholeFile(source), parameters);
-  } catch (const EFOpenError&) {
-    throw;
-  } catch (const EReadError&) {
-    throw;
+    RepairJpegLosslessly(bytes, parameters, repaired);
   } catch (const Exception& error) {
     observer.LosslessRefused(source, error);
     return;
   }
   const std::string outputPath = MakeJpgSaveName(source);
   try {
-    jpegImage.LoadFromMemory(std::move(repaired));
-    jpegImage.SaveToFile(outputPath);
+    WriteWholeFile(outputPath, repaired.data(), repaired.size());
   } catch (const std::exception& error) {
     observer.JpgSaveError(outputPath, error);
     return;
@@ -61,6 +58,7 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
   TPicture picture;
   TBitmap raster;
   TJPEGImage jpegImage;
+  std::vector<std::uint8_t> losslessSource, losslessResult;
   const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -78,7 +76,7 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
     jpegImage.Assign(raster);
 
     if (options.lossless && IsJpegSource(source)) {
-      ConvertLosslessly(source, parameters, observer, jpegImage);
+      ConvertLosslessly(source, parameters, observer, losslessSource, losslessResult);
       continue;
     }
 

@@ -11,13 +11,20 @@ const TJPEGImage* JpegPicture(const TPicture& picture) {
   return dynamic_cast<const TJPEGImage*>(picture.Graphic());
 }
 
-std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> jpeg,
-                                               TConversionParameters& parameters) {
+void RepairJpegLosslessly(std::span<const std::uint8_t> jpeg, TConversionParameters& parameters,
+                          std::vector<std::uint8_t>& out) {
   const std::int16_t x = parameters.X();
   const std::int16_t y = parameters.Y();
   const std::int16_t w = parameters.W();
   const TSpot spot{x, y, w};
-  return RepairJpegLosslessly(jpeg, std::span<const TSpot>(&spot, 1));
+  RepairJpegLosslessly(jpeg, std::span<const TSpot>(&spot, 1), out);
+}
+
+std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> jpeg,
+                                               TConversionParameters& parameters) {
+  std::vector<std::uint8_t> out;
+  RepairJpegLosslessly(jpeg, parameters, out);
+  return out;
 }
 
 bool ConvertSingleLossless(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,

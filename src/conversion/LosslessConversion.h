@@ -21,6 +21,9 @@ const TJPEGImage* JpegPicture(const TPicture& picture);
 // EOSError for a file that is not rewritten; nothing is written here.
 std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> jpeg,
                                                TConversionParameters& parameters);
+// The same into `out`, which keeps its capacity for the next file.
+void RepairJpegLosslessly(std::span<const std::uint8_t> jpeg, TConversionParameters& parameters,
+                          std::vector<std::uint8_t>& out);
 
 // The single conversion of a JPEG picture, lossless. imageA holding no JPEG
 // picture: nothing happens and the result is false (the ordinary

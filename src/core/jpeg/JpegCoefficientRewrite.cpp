@@ -142,9 +142,9 @@ int WriteCoefficients(TJpegDecompressor& d, jvirt_barray_ptr* arrays, std::span<
 
 }  // namespace
 
-std::vector<std::uint8_t> RewriteJpegCoefficients(std::span<const std::uint8_t> file,
-                                                  const TJpegStructure& structure,
-                                                  std::span<const TSpot> spots, std::size_t* changedBlocks) {
+void RewriteJpegCoefficients(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                             std::span<const TSpot> spots, std::vector<std::uint8_t>& out,
+                             std::size_t* changedBlocks) {
   if (changedBlocks) *changedBlocks = 0;
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
@@ -185,19 +185,21 @@ std::vector<std::uint8_t> RewriteJpegCoefficients(std::span<const std::uint8_t> 
     changed += blocks;
   }
   if (changedBlocks) *changedBlocks = changed;
-  if (changed == 0) return {file.begin(), file.end()};
+  if (changed == 0) {
+    out.assign(file.begin(), file.end());
+    return;
+  }
 
   // The source's own scan script when libjpeg takes it, else its standard one.
-  TMallocBuffer out;
-  int code = WriteCoefficients(d, arrays, file, structure, script, out);
+  TMallocBuffer written;
+  int code = WriteCoefficients(d, arrays, file, structure, script, written);
   if (code == JERR_BAD_SCAN_SCRIPT || code == JERR_BAD_PROG_SCRIPT || code == JERR_BAD_PROGRESSION) {
-    out.Reset();
-    code = WriteCoefficients(d, arrays, file, structure, {}, out);
+    written.Reset();
+    code = WriteCoefficients(d, arrays, file, structure, {}, written);
   }
   if (code) throw EJPEG(code);
-  std::vector<std::uint8_t> result(out.data, out.data + out.size);
-  result.insert(result.end(), file.begin() + std::ptrdiff_t(structure.end), file.end());
-  return result;
+  out.assign(written.data, written.data + written.size);
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(structure.end), file.end());
 }
 
 }  // namespace glintmend

@@ -15,14 +15,13 @@
 
 namespace glintmend {
 
-// The repaired file; the file itself when no block changes. Sets
-// *changedBlocks when given. ELosslessRefusal for a file cut short or
+// The repaired file into `out`; the file itself when no block changes.
+// Sets *changedBlocks when given. ELosslessRefusal for a file cut short or
 // damaged, a progressive file that lacks scans or a sequential one that
 // lacks a component, and the frames the repair cannot change; EJPEG for
 // what libjpeg cannot read or write.
-std::vector<std::uint8_t> RewriteJpegCoefficients(std::span<const std::uint8_t> file,
-                                                  const TJpegStructure& structure,
-                                                  std::span<const TSpot> spots,
-                                                  std::size_t* changedBlocks = nullptr);
+void RewriteJpegCoefficients(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                             std::span<const TSpot> spots, std::vector<std::uint8_t>& out,
+                             std::size_t* changedBlocks = nullptr);
 
 }  // namespace glintmend

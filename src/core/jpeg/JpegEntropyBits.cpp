@@ -4,29 +4,20 @@
 
 namespace glintmend {
 
-void TEntropyData::Assign(std::span<const std::uint8_t> stuffed) {
-  // Every byte is written below: no need to clear a large buffer first.
-  if (capacity_ < stuffed.size() + kPadding) {
-    capacity_ = stuffed.size() + kPadding;
-    bytes_.reset(new std::uint8_t[capacity_]);
-  }
-  dropped_.clear();
-  std::size_t in = 0, out = 0;
-  while (in < stuffed.size()) {
+TEntropyData::TEntropyData(std::span<const std::uint8_t> stuffed) : stuffed_(stuffed) {
+  std::size_t dropped = 0;
+  for (std::size_t in = 0; in < stuffed.size();) {
     const void* found = std::memchr(stuffed.data() + in, 0xFF, stuffed.size() - in);
-    const std::size_t next = found ? std::size_t(static_cast<const std::uint8_t*>(found) - stuffed.data())
-                                   : stuffed.size();
-    std::memcpy(bytes_.get() + out, stuffed.data() + in, next - in);
-    out += next - in;
-    if (next == stuffed.size()) break;
-    bytes_[out++] = 0xFF;
-    in = next + 1;
+    if (!found) break;
+    const std::size_t ff = std::size_t(static_cast<const std::uint8_t*>(found) - stuffed.data());
+    const std::size_t nextData = ff - dropped + 1;
+    in = ff + 1;
     while (in < stuffed.size() && stuffed[in] == 0xFF) ++in;  // fill bytes
     if (in < stuffed.size() && stuffed[in] == 0x00) ++in;
-    dropped_.push_back({out, in - out});
+    dropped = in - nextData;
+    dropped_.push_back({nextData, dropped});
   }
-  size_ = out;
-  std::memset(bytes_.get() + out, 0, kPadding);
+  size_ = stuffed.size() - dropped;
 }
 
 std::size_t TEntropyData::StuffedOffset(std::size_t index) const {
@@ -35,25 +26,63 @@ std::size_t TEntropyData::StuffedOffset(std::size_t index) const {
   return it == dropped_.begin() ? index : index + std::prev(it)->second;
 }
 
+TBitReader::TBitReader(const TEntropyData& data, std::size_t position) {
+  const std::size_t byte = std::min(position / 8, data.Size());
+  next_ = data.Stuffed().data() + data.StuffedOffset(byte);
+  end_ = data.Stuffed().data() + data.Stuffed().size();
+  loaded_ = byte;
+  Refill();
+  Skip(int(position - byte * 8));
+}
+
+void TBitReader::RefillByBytes() {
+  while (count_ <= 56) {
+    std::uint64_t byte = 0;
+    if (next_ < end_) {
+      byte = *next_++;
+      if (byte == 0xFF) {
+        while (next_ < end_ && *next_ == 0xFF) ++next_;
+        if (next_ < end_ && *next_ == 0x00) ++next_;
+      }
+    }
+    buffer_ |= byte << (56 - count_);
+    count_ += 8;
+    ++loaded_;
+  }
+}
+
 void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to) {
   if (from >= to) return;
-  const std::uint8_t* bytes = data.Bytes();
   // Up to the next whole byte of the data.
   if (from % 8) {
     const int head = int(std::min<std::size_t>(8 - from % 8, to - from));
     const int shift = int(8 - from % 8) - head;
-    Put(std::uint32_t(bytes[from / 8] >> shift), head);
+    Put(std::uint32_t(data.Byte(from / 8) >> shift), head);
     from += std::size_t(head);
   }
-  // Whole bytes, each split over two output bytes unless aligned.
+  // Whole bytes, read past their stuffing, each split over two output
+  // bytes unless in step, and stuffed again.
   const std::size_t first = from / 8, last = to / 8;
-  out_.reserve(out_.size() + 2 * (last - first) + 8);
-  for (std::size_t i = first; i < last; ++i) {
-    buffer_ = (buffer_ << 8) | bytes[i];
-    Emit(std::uint8_t(buffer_ >> pending_));
-    buffer_ &= (1u << pending_) - 1;
+  if (last > first) {
+    const std::size_t start = out_.size();
+    out_.resize(start + 2 * (last - first));
+    std::uint8_t* o = out_.data() + start;
+    const std::uint8_t* in = data.Stuffed().data() + data.StuffedOffset(first);
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint8_t byte = *in++;
+      if (byte == 0xFF) {
+        while (*in == 0xFF) ++in;
+        if (*in == 0x00) ++in;
+      }
+      buffer_ = (buffer_ << 8) | byte;
+      const std::uint8_t outByte = std::uint8_t(buffer_ >> pending_);
+      *o++ = outByte;
+      if (outByte == 0xFF) *o++ = 0x00;
+      buffer_ &= (1u << pending_) - 1;
+    }
+    out_.resize(std::size_t(o - out_.data()));
   }
-  if (to % 8) Put(std::uint32_t(bytes[last] >> (8 - to % 8)), int(to % 8));
+  if (to % 8) Put(std::uint32_t(data.Byte(last) >> (8 - to % 8)), int(to % 8));
 }
 
 }  // namespace glintmend

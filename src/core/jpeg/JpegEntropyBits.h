@@ -1,48 +1,42 @@
 #pragma once
-// Entropy-coded data as bits: the bytes of one restart interval with the
-// stuffing taken out, a reader over them, and a writer that stuffs what it
-// writes.
+// Entropy-coded data as bits, read where they lie in the file: an
+// interval's bytes with their stuffing found, a reader that reads past the
+// stuffing, and a writer that stuffs what it writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace glintmend {
 
-// One interval's data bytes. 0xFF, any fill bytes 0xFF and 0x00 stand for
-// one data byte 0xFF, as libjpeg reads them.
+// One restart interval's bytes. 0xFF, any fill bytes 0xFF and 0x00 stand
+// for one data byte 0xFF, as libjpeg reads them.
 class TEntropyData {
  public:
-  void Assign(std::span<const std::uint8_t> stuffed);
-  const std::uint8_t* Bytes() const { return bytes_.get(); }
-  std::size_t Size() const { return size_; }
+  TEntropyData() = default;
+  explicit TEntropyData(std::span<const std::uint8_t> stuffed);
+
+  std::span<const std::uint8_t> Stuffed() const { return stuffed_; }
+  std::size_t Size() const { return size_; }  // data bytes
   std::size_t Bits() const { return size_ * 8; }
   // Where data byte `index` starts in the stuffed bytes (index <= Size()).
   std::size_t StuffedOffset(std::size_t index) const;
-
-  // Zero bytes kept after the data, so that reading ahead needs no check.
-  static constexpr std::size_t kPadding = 16;
+  std::uint8_t Byte(std::size_t index) const { return stuffed_[StuffedOffset(index)]; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;  // Size() data bytes, then kPadding zeros
-  std::size_t capacity_ = 0;
+  std::span<const std::uint8_t> stuffed_;
   std::size_t size_ = 0;
   // (first data byte after a stuffed 0xFF, stuffed bytes dropped up to it)
   std::vector<std::pair<std::size_t, std::size_t>> dropped_;
 };
 
-// Reads bits from a position on; past the data it reads zeros, and
+// Reads data bits from a position on; past the data it reads zeros, and
 // Position() tells how far it went.
 class TBitReader {
  public:
-  TBitReader(const TEntropyData& data, std::size_t position)
-      : data_(data.Bytes()), next_(data_ + position / 8), limit_(data_ + data.Size() + TEntropyData::kPadding - 8) {
-    Refill();
-    Skip(int(position % 8));
-  }
+  TBitReader(const TEntropyData& data, std::size_t position);
 
   // The next 32 bits, first bit highest.
   std::uint32_t Peek() const { return std::uint32_t(buffer_ >> 32); }
@@ -52,29 +46,39 @@ class TBitReader {
     count_ -= bits;
     if (count_ < 32) Refill();
   }
-  std::size_t Position() const { return std::size_t(next_ - data_) * 8 - std::size_t(count_) + overrun_; }
+  std::size_t Position() const { return loaded_ * 8 - std::size_t(count_); }
 
  private:
-  // Tops the buffer up to 56 or more bits, whole bytes at a time.
-  void Refill() {
-    std::uint64_t word = 0;
-    if (next_ <= limit_) {
-      std::memcpy(&word, next_, 8);
-      word = __builtin_bswap64(word);
-    }
-    buffer_ |= word >> count_;
-    const int bytes = (63 - count_) >> 3;
-    if (next_ <= limit_) next_ += bytes;
-    else overrun_ += std::size_t(bytes) * 8;  // zeros read past the padding
-    count_ += bytes * 8;
-  }
+  friend class TMcuCoder;  // decodes with the state in registers
 
-  const std::uint8_t* data_;
-  const std::uint8_t* next_;
-  const std::uint8_t* limit_;
-  std::uint64_t buffer_ = 0;
-  int count_ = 0;  // valid bits at the top of buffer_
-  std::size_t overrun_ = 0;
+  static bool HasFF(std::uint64_t word) {
+    const std::uint64_t inverted = ~word;
+    return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+  }
+  // Tops the buffer up to 56 bits or more.
+  void Refill() {
+    if (end_ - next_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next_, 8);
+      if (!HasFF(word)) {
+        // The usual case: eight bytes, none of them 0xFF.
+        const int bytes = (63 - count_) >> 3;
+        buffer_ |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count_;
+        next_ += bytes;
+        loaded_ += std::size_t(bytes);
+        count_ += 8 * bytes;
+        return;
+      }
+    }
+    RefillByBytes();
+  }
+  void RefillByBytes();
+
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  std::uint64_t buffer_ = 0;  // count_ bits at the top, zeros below
+  int count_ = 0;
+  std::size_t loaded_ = 0;  // data bytes taken into the buffer, zeros past the end included
 };
 
 // Appends bits to a byte vector, stuffing a 0x00 after every 0xFF.
@@ -88,11 +92,13 @@ class TBitWriter {
     pending_ += count;
     while (pending_ >= 8) {
       pending_ -= 8;
-      Emit(std::uint8_t(buffer_ >> pending_));
+      const std::uint8_t byte = std::uint8_t(buffer_ >> pending_);
+      out_.push_back(byte);
+      if (byte == 0xFF) out_.push_back(0x00);
     }
     buffer_ &= (1u << pending_) - 1;
   }
-  // Bits [from, to) of the data.
+  // Data bits [from, to).
   void Copy(const TEntropyData& data, std::size_t from, std::size_t to);
   // Bits waiting for their byte to fill (0 to 7).
   int Pending() const { return pending_; }
@@ -102,11 +108,6 @@ class TBitWriter {
   }
 
  private:
-  void Emit(std::uint8_t byte) {
-    out_.push_back(byte);
-    if (byte == 0xFF) out_.push_back(0x00);
-  }
-
   std::vector<std::uint8_t>& out_;
   std::uint32_t buffer_ = 0;
   int pending_ = 0;

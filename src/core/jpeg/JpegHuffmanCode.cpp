@@ -49,12 +49,17 @@ bool THuffmanCode::Assign(const JHUFF_TBL& table) {
         lookup_[first + k] = std::uint16_t(length << 8 | symbol);
     }
   }
-  // Codes with their value bits short enough to read in one look.
+  // Symbols with their value bits short enough to read in one look.
   fast_.fill(0);
   for (std::uint32_t prefix = 0; prefix < (1u << kFastBits); ++prefix) {
     const TDecoded d = Decode(prefix << (32 - kFastBits));
     const int run = d.symbol >> 4, size = d.symbol & 15;
-    if (!d.length || !size || d.length + size > kFastBits) continue;
+    if (!d.length || d.length + size > kFastBits) continue;
+    if (size == 0) {
+      if (run == 0) fast_[prefix] = kEndOfBlock | d.length;
+      else if (run == 15) fast_[prefix] = kSixteenZeros | d.length;
+      continue;  // other zero-size symbols are no AC codes
+    }
     const std::uint32_t bits = (prefix >> (kFastBits - d.length - size)) & ((1u << size) - 1);
     const int value = bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
     fast_[prefix] = std::int32_t(std::uint32_t(value) << 16 | std::uint32_t(run) << 8 | std::uint32_t(d.length + size));

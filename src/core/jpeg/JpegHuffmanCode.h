@@ -26,11 +26,14 @@ class THuffmanCode {
     return DecodeLong(bits);
   }
 
-  // For AC tables: a non-zero coefficient whose code and value bits fit in
-  // the first kFastBits of `bits`, as (value << 16) | (run << 8) | bits
-  // used; 0 when they do not.
+  // For AC tables, what the first kFastBits of `bits` hold when a whole
+  // symbol with its value bits fits in them: bits used in the low byte,
+  // then the run of zeros before the value (bits 8 to 11), kEndOfBlock or
+  // kSixteenZeros for those two symbols, and the value itself from bit 16.
+  // 0 when it does not fit.
   static constexpr int kFastBits = 10;
-  std::int32_t FastValue(std::uint32_t bits) const { return fast_[bits >> (32 - kFastBits)]; }
+  static constexpr std::int32_t kEndOfBlock = 0x1000, kSixteenZeros = 0x2000;
+  std::int32_t FastSymbol(std::uint32_t bits) const { return fast_[bits >> (32 - kFastBits)]; }
 
   bool Has(std::uint8_t symbol) const { return sizes_[symbol] != 0; }
   std::uint16_t Code(std::uint8_t symbol) const { return codes_[symbol]; }

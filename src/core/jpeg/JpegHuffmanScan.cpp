@@ -61,11 +61,9 @@ bool RestartMarkersInOrder(std::span<const std::uint8_t> file, const TJpegScan& 
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::uint8_t> file,
-                                                          const TJpegStructure& structure,
-                                                          std::span<const TSpot> spots,
-                                                          std::size_t* changedBlocks) {
-  if (structure.scans.size() != 1) return std::nullopt;
+bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+  if (structure.scans.size() != 1) return false;
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
   const std::uint8_t* bytes = file.data();
@@ -76,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
   });
   if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 ||
       cinfo->comps_in_scan != cinfo->num_components || cinfo->Ss != 0 || cinfo->Se != 63 || cinfo->Ah || cinfo->Al)
-    return std::nullopt;
+    return false;
   const TJpegFrame frame = ReadJpegFrame(*cinfo);
 
   // The scan's tables, in scan order.
@@ -90,7 +88,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
     const JHUFF_TBL* acTable = c->ac_tbl_no >= 0 && c->ac_tbl_no < NUM_HUFF_TBLS ? cinfo->ac_huff_tbl_ptrs[c->ac_tbl_no] : nullptr;
     THuffmanCode& dcCode = codes[2 * std::size_t(i)];
     THuffmanCode& acCode = codes[2 * std::size_t(i) + 1];
-    if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return std::nullopt;
+    if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
     dc.push_back(&dcCode);
     ac.push_back(&acCode);
   }
@@ -101,7 +99,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
   const TJpegScan& scan = structure.scans[0];
   const std::size_t total = layout.Count(), restart = cinfo->restart_interval;
   const std::size_t intervals = restart ? (total + restart - 1) / restart : 1;
-  if (scan.intervals.size() != intervals || !RestartMarkersInOrder(file, scan)) return std::nullopt;
+  if (scan.intervals.size() != intervals || !RestartMarkersInOrder(file, scan)) return false;
   auto intervalOf = [restart](std::size_t mcu) { return restart ? mcu / restart : 0; };
   auto firstOf = [restart](std::size_t interval) { return interval * restart; };
   auto lastOf = [restart, total](std::size_t interval) {
@@ -121,7 +119,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
   for (std::size_t k = 0; k < wanted.size();) {
     const std::size_t interval = intervalOf(wanted[k]);
     const TJpegInterval& span = scan.intervals[interval];
-    data[interval].Assign(file.subspan(span.begin, span.end - span.begin));
+    data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
     TBitReader reader(data[interval], 0);
     TPredictors predictors{};
     for (std::size_t m = firstOf(interval); k < wanted.size() && intervalOf(wanted[k]) == interval; ++m) {
@@ -131,8 +129,8 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
         read[k].begin = reader.Position();
         read[k].before = predictors;
       }
-      if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr)) return std::nullopt;
-      if (reader.Position() > data[interval].Bits()) return std::nullopt;
+      if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr)) return false;
+      if (reader.Position() > data[interval].Bits()) return false;
       if (keep) {
         read[k].end = reader.Position();
         read[k].after = predictors;
@@ -169,19 +167,22 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
     }
   }
   if (changedBlocks) *changedBlocks = changed;
-  if (changed == 0) return std::vector<std::uint8_t>(file.begin(), file.end());
+  if (changed == 0) {
+    out.assign(file.begin(), file.end());
+    return true;
+  }
   for (std::size_t k = 0; k < read.size(); ++k) {
     if (!read[k].changed) continue;
     read[k].recoded = true;
     // The next MCU codes its DC against this one's, unless a restart comes between.
     const std::size_t next = read[k].index + 1;
     if (next >= total || intervalOf(next) != intervalOf(read[k].index)) continue;
-    if (k + 1 >= read.size() || read[k + 1].index != next) return std::nullopt;  // cannot happen
+    if (k + 1 >= read.size() || read[k + 1].index != next) return false;  // cannot happen
     read[k + 1].recoded = true;
   }
 
   // The file again: the changed runs coded anew, the rest copied.
-  std::vector<std::uint8_t> out;
+  out.clear();
   out.reserve(file.size() + file.size() / 64 + 1024);
   std::size_t copied = 0;
   for (std::size_t k = 0; k < read.size();) {
@@ -203,7 +204,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
     out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin),
                file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset(position / 8)));
     TBitWriter writer(out);
-    if (position % 8) writer.Put(bits.Bytes()[position / 8] >> (8 - position % 8), int(position % 8));
+    if (position % 8) writer.Put(bits.Byte(position / 8) >> (8 - position % 8), int(position % 8));
     std::size_t lastRecoded = 0;
     while (k < next) {
       if (!read[k].recoded) {
@@ -214,7 +215,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
       writer.Copy(bits, position, read[k].begin);
       TPredictors predictors = read[k].before;
       do {
-        if (!coder.Encode(writer, predictors, &coefficients[k * blockValues])) return std::nullopt;
+        if (!coder.Encode(writer, predictors, &coefficients[k * blockValues])) return false;
         position = read[k].end;
         lastRecoded = read[k].index;
         ++k;
@@ -225,7 +226,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
       writer.PadWithOnes();  // what followed in the source was padding only
     } else if (writer.Pending() == int(position % 8)) {
       // In step with the source again: finish the byte and copy the rest.
-      if (position % 8) writer.Put(bits.Bytes()[position / 8], int(8 - position % 8));
+      if (position % 8) writer.Put(bits.Byte(position / 8), int(8 - position % 8));
       out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset((position + 7) / 8)),
                  file.begin() + std::ptrdiff_t(span.end));
     } else {
@@ -235,12 +236,12 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
       std::size_t end = bits.Bits();
       const int spill = int((std::size_t(writer.Pending()) + end - position) % 8);
       const unsigned mask = (1u << spill) - 1;
-      if (spill && bits.Size() && (bits.Bytes()[bits.Size() - 1] & mask) == mask) {
+      if (spill && bits.Size() && (bits.Byte(bits.Size() - 1) & mask) == mask) {
         TBitReader reader(bits, read[lastRead].end);
         TPredictors predictors = read[lastRead].after;
         for (std::size_t m = read[lastRead].index + 1; m <= lastOf(interval); ++m)
-          if (!coder.Decode(reader, predictors, nullptr)) return std::nullopt;
-        if (reader.Position() > end) return std::nullopt;
+          if (!coder.Decode(reader, predictors, nullptr)) return false;
+        if (reader.Position() > end) return false;
         end = reader.Position();
       }
       writer.Copy(bits, position, end);
@@ -250,7 +251,7 @@ std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::u
     k = next;
   }
   out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
-  return out;
+  return true;
 }
 
 }  // namespace glintmend

@@ -6,7 +6,6 @@
 // of the file is copied as it is.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,15 +14,14 @@
 
 namespace glintmend {
 
-// The repaired file, or nothing when the file is of another kind or needs
-// libjpeg's judgement (a table lacking a symbol a changed block needs,
-// data that do not decode, restart markers out of order): the caller then
-// takes the coefficient rewrite, which gives the same coefficients. Sets
-// *changedBlocks when it returns a file. ELosslessRefusal and EJPEG as
-// RewriteJpegCoefficients.
-std::optional<std::vector<std::uint8_t>> PatchHuffmanScan(std::span<const std::uint8_t> file,
-                                                          const TJpegStructure& structure,
-                                                          std::span<const TSpot> spots,
-                                                          std::size_t* changedBlocks = nullptr);
+// Puts the repaired file into `out` and returns true; returns false when
+// the file is of another kind or needs libjpeg's judgement (a table
+// lacking a symbol a changed block needs, data that do not decode, restart
+// markers out of order): the caller then takes the coefficient rewrite,
+// which gives the same coefficients. Sets *changedBlocks when it returns
+// true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
+bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out,
+                      std::size_t* changedBlocks = nullptr);
 
 }  // namespace glintmend

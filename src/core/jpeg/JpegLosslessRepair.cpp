@@ -14,22 +14,22 @@ constexpr std::size_t kMaxScans = 500;
 
 }  // namespace
 
-std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> file, std::span<const TSpot> spots,
-                                               TLosslessReport* report, TLosslessOptions options) {
+void RepairJpegLosslessly(std::span<const std::uint8_t> file, std::span<const TSpot> spots,
+                          std::vector<std::uint8_t>& out, TLosslessReport* report, TLosslessOptions options) {
   const TJpegStructure structure = ReadJpegStructure(file);
   if (structure.scans.empty()) throw ELosslessRefusal::MissingScans();
   if (structure.scans.size() > kMaxScans) throw ELosslessRefusal::Damaged();
   TLosslessReport local;
-  std::vector<std::uint8_t> result;
-  if (options.fastPath) {
-    if (auto patched = PatchHuffmanScan(file, structure, spots, &local.changedBlocks)) {
-      local.fastPath = true;
-      result = std::move(*patched);
-    }
-  }
-  if (!local.fastPath) result = RewriteJpegCoefficients(file, structure, spots, &local.changedBlocks);
+  local.fastPath = options.fastPath && PatchHuffmanScan(file, structure, spots, out, &local.changedBlocks);
+  if (!local.fastPath) RewriteJpegCoefficients(file, structure, spots, out, &local.changedBlocks);
   if (report) *report = local;
-  return result;
+}
+
+std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> file, std::span<const TSpot> spots,
+                                               TLosslessReport* report, TLosslessOptions options) {
+  std::vector<std::uint8_t> out;
+  RepairJpegLosslessly(file, spots, out, report, options);
+  return out;
 }
 
 }  // namespace glintmend

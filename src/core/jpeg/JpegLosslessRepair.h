@@ -32,5 +32,10 @@ struct TLosslessReport {
 // cannot read; EOSError (ENOMEM) beyond the memory limit.
 std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> file, std::span<const TSpot> spots,
                                                TLosslessReport* report = nullptr, TLosslessOptions options = {});
+// The same into `out`, which keeps its capacity for the next file (on an
+// error its contents are unspecified).
+void RepairJpegLosslessly(std::span<const std::uint8_t> file, std::span<const TSpot> spots,
+                          std::vector<std::uint8_t>& out, TLosslessReport* report = nullptr,
+                          TLosslessOptions options = {});
 
 }  // namespace glintmend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace glintmend {
 
@@ -69,28 +70,70 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
 
 template <bool kStore>
 bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+  // The reader's state in locals, which stay in registers: every symbol's
+  // length feeds the next symbol's lookup.
+  std::uint64_t buffer = reader.buffer_;
+  int count = reader.count_;
+  const std::uint8_t* next = reader.next_;
+  const std::uint8_t* const end = reader.end_;
+  std::size_t loaded = reader.loaded_;
+  auto save = [&] {
+    reader.buffer_ = buffer;
+    reader.count_ = count;
+    reader.next_ = next;
+    reader.loaded_ = loaded;
+  };
+  auto skip = [&](int bits) {
+    buffer <<= bits;
+    count -= bits;
+    if (count >= 32) return;
+    if (end - next >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next, 8);
+      if (!TBitReader::HasFF(word)) {
+        const int bytes = (63 - count) >> 3;
+        buffer |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count;
+        next += bytes;
+        loaded += std::size_t(bytes);
+        count += 8 * bytes;
+        return;
+      }
+    }
+    save();
+    reader.RefillByBytes();
+    buffer = reader.buffer_;
+    count = reader.count_;
+    next = reader.next_;
+    loaded = reader.loaded_;
+  };
+
   for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
     const TMcuLayout::TSlot& slot = layout_.slots[b];
     JCOEF* block = kStore ? blocks + b * 64 : nullptr;
     if constexpr (kStore) std::fill_n(block, 64, JCOEF(0));
 
-    std::uint32_t bits = reader.Peek();
+    std::uint32_t bits = std::uint32_t(buffer >> 32);
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += Extend((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
-    reader.Skip(dc.length + dc.symbol);
+    skip(dc.length + dc.symbol);
     if constexpr (kStore) block[0] = JCOEF(predictor);
 
     const THuffmanCode& ac = *ac_[std::size_t(slot.scanIndex)];
     for (int k = 1; k < 64; ++k) {
-      bits = reader.Peek();
-      if (const std::int32_t fast = ac.FastValue(bits)) {
+      bits = std::uint32_t(buffer >> 32);
+      if (const std::int32_t fast = ac.FastSymbol(bits)) {
+        skip(fast & 0xFF);
+        if (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) {
+          if (fast & THuffmanCode::kEndOfBlock) break;
+          k += 15;
+          continue;
+        }
         k += (fast >> 8) & 15;
         if (k > 63) return false;
         if constexpr (kStore) block[kNatural[std::size_t(k)]] = JCOEF(fast >> 16);
-        reader.Skip(fast & 0xFF);
         continue;
       }
       const THuffmanCode::TDecoded d = ac.Decode(bits);
@@ -100,14 +143,15 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
         k += run;
         if (k > 63 || size > kMaxAcBits) return false;
         if constexpr (kStore) block[kNatural[std::size_t(k)]] = JCOEF(Extend((bits << d.length) >> (32 - size), size));
-        reader.Skip(d.length + size);
+        skip(d.length + size);
       } else {
-        reader.Skip(d.length);
+        skip(d.length);
         if (run != 15) break;  // end of block
         k += 15;
       }
     }
   }
+  save();
   return true;
 }
 
