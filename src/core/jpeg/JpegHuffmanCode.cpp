@@ -64,6 +64,33 @@ bool THuffmanCode::Assign(const JHUFF_TBL& table) {
     const int value = bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
     fast_[prefix] = std::int32_t(std::uint32_t(value) << 16 | std::uint32_t(run) << 8 | std::uint32_t(d.length + size));
   }
+  // Pairs of them, for reading past blocks.
+  pairs_.fill(0);
+  for (std::uint32_t prefix = 0; prefix < (1u << kPairBits); ++prefix) {
+    const std::uint32_t bits = prefix << (32 - kPairBits);
+    const std::int32_t first = FastSymbol(bits);
+    const int firstLength = first & 0xFF;
+    if (!first || firstLength > kPairBits) continue;
+    if (first & kEndOfBlock) {
+      pairs_[prefix] = std::uint16_t(kPairEnd | firstLength);
+      continue;
+    }
+    const int firstAdvance = (first & kSixteenZeros) ? 16 : ((first >> 8) & 15) + 1;
+    std::uint16_t entry = std::uint16_t(firstAdvance << 4 | firstLength);
+    const std::int32_t second = FastSymbol(bits << firstLength);
+    const int secondLength = second & 0xFF;
+    if (second && firstLength + secondLength <= kPairBits) {
+      if (second & kEndOfBlock) {
+        // The end of block is read only while positions remain after the
+        // first symbol: one more position in the advance makes sure of it.
+        entry = std::uint16_t(kPairEnd | (firstAdvance + 1) << 4 | (firstLength + secondLength));
+      } else {
+        const int secondAdvance = (second & kSixteenZeros) ? 16 : ((second >> 8) & 15) + 1;
+        entry = std::uint16_t((firstAdvance + secondAdvance) << 4 | (firstLength + secondLength));
+      }
+    }
+    pairs_[prefix] = entry;
+  }
   return true;
 }
 

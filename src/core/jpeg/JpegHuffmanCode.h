@@ -35,6 +35,17 @@ class THuffmanCode {
   static constexpr std::int32_t kEndOfBlock = 0x1000, kSixteenZeros = 0x2000;
   std::int32_t FastSymbol(std::uint32_t bits) const { return fast_[bits >> (32 - kFastBits)]; }
 
+  // For AC tables, when reading past a block without its values: one or
+  // two whole symbols with their value bits in the first kPairBits of
+  // `bits`, as bits used (bits 0 to 3), coefficient positions advanced
+  // (bits 4 to 9) and kPairEnd when the last of them ends the block. They
+  // belong to the block only while the advance keeps within its 64
+  // positions (an end of block after another symbol counts one position
+  // more). 0 when not even one symbol fits.
+  static constexpr int kPairBits = 12;
+  static constexpr std::uint16_t kPairEnd = 0x400;
+  std::uint16_t PairSymbols(std::uint32_t bits) const { return pairs_[bits >> (32 - kPairBits)]; }
+
   bool Has(std::uint8_t symbol) const { return sizes_[symbol] != 0; }
   std::uint16_t Code(std::uint8_t symbol) const { return codes_[symbol]; }
   int Size(std::uint8_t symbol) const { return sizes_[symbol]; }
@@ -50,6 +61,7 @@ class THuffmanCode {
   std::array<std::uint16_t, 256> codes_{};
   std::array<std::uint8_t, 256> sizes_{};  // 0: the symbol has no code
   std::array<std::int32_t, 1 << kFastBits> fast_{};
+  std::array<std::uint16_t, 1 << kPairBits> pairs_{};
 };
 
 }  // namespace glintmend

@@ -121,33 +121,49 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
     skip(dc.length + dc.symbol);
     if constexpr (kStore) block[0] = JCOEF(predictor);
 
+    // The AC coefficients from position 1 on; `position` is where the next
+    // one goes.
     const THuffmanCode& ac = *ac_[std::size_t(slot.scanIndex)];
-    for (int k = 1; k < 64; ++k) {
+    for (int position = 1; position < 64;) {
       bits = std::uint32_t(buffer >> 32);
+      if constexpr (!kStore) {
+        if (const std::uint16_t pair = ac.PairSymbols(bits)) {
+          const int advance = (pair >> 4) & 63;
+          if (position + advance <= 64) {
+            skip(pair & 15);
+            if (pair & THuffmanCode::kPairEnd) break;
+            position += advance;
+            continue;
+          }
+        }
+      }
       if (const std::int32_t fast = ac.FastSymbol(bits)) {
         skip(fast & 0xFF);
         if (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) {
           if (fast & THuffmanCode::kEndOfBlock) break;
-          k += 15;
+          position += 16;
           continue;
         }
-        k += (fast >> 8) & 15;
-        if (k > 63) return false;
-        if constexpr (kStore) block[kNatural[std::size_t(k)]] = JCOEF(fast >> 16);
+        position += (fast >> 8) & 15;
+        if (position > 63) return false;
+        if constexpr (kStore) block[kNatural[std::size_t(position)]] = JCOEF(fast >> 16);
+        ++position;
         continue;
       }
       const THuffmanCode::TDecoded d = ac.Decode(bits);
       if (!d.length) return false;
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
-        k += run;
-        if (k > 63 || size > kMaxAcBits) return false;
-        if constexpr (kStore) block[kNatural[std::size_t(k)]] = JCOEF(Extend((bits << d.length) >> (32 - size), size));
+        position += run;
+        if (position > 63 || size > kMaxAcBits) return false;
+        if constexpr (kStore)
+          block[kNatural[std::size_t(position)]] = JCOEF(Extend((bits << d.length) >> (32 - size), size));
         skip(d.length + size);
+        ++position;
       } else {
         skip(d.length);
         if (run != 15) break;  // end of block
-        k += 15;
+        position += 16;
       }
     }
   }
