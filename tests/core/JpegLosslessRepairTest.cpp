@@ -193,7 +193,11 @@ struct TFixtureCoding {
   const char* name;
   bool progressive, arithmetic;
   unsigned restartInterval;
+  bool scanPerComponent = false;  // sequential, one scan for each component
 };
+
+// One sequential scan for each of the three components.
+const jpeg_scan_info kScanPerComponent[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
 
 // testorig.ppm encoded without a JFIF segment, with the given coding.
 TBytes EncodeFixture(const TFixtureCoding& coding) {
@@ -217,6 +221,10 @@ TBytes EncodeFixture(const TFixtureCoding& coding) {
     cinfo->restart_interval = k->restartInterval;
     cinfo->arith_code = k->arithmetic;
     if (k->progressive) jpeg_simple_progression(cinfo);
+    if (k->scanPerComponent) {
+      cinfo->scan_info = kScanPerComponent;
+      cinfo->num_scans = 3;
+    }
     jpeg_mem_dest(cinfo, &o->data, &o->size);
     jpeg_start_compress(cinfo, TRUE);
     for (int y = 0; y < r->Height(); ++y) {
@@ -266,6 +274,7 @@ const TFixtureCoding kCodings[] = {
     {"progressive, restart every 5 MCUs", true, false, 5},
     {"arithmetic, restart every 4 MCUs", false, true, 4},
     {"progressive arithmetic", true, true, 0},
+    {"sequential, a scan for each component", false, false, 0, true},
 };
 
 TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
@@ -279,7 +288,7 @@ TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
       TLosslessReport report;
       const TBytes out = Repaired(source, spots, fast, &report);
       EXPECT_GT(report.changedBlocks, 0u);
-      EXPECT_EQ(report.fastPath, fast && !coding.progressive && !coding.arithmetic);
+      EXPECT_EQ(report.fastPath, fast && !coding.progressive && !coding.arithmetic && !coding.scanPerComponent);
       EXPECT_EQ(WarningsOf(out), 0);
       EXPECT_TRUE(SameFrame(before, ReadCoefficients(out)));
       EXPECT_EQ(Segments(out), Segments(source));
@@ -351,6 +360,15 @@ TBytes WithRestartMarkersSwapped(TBytes file) {
   return file;
 }
 
+// The file without its last scan (EOI kept).
+TBytes WithoutLastScan(const TBytes& file) {
+  const TJpegStructure s = ReadJpegStructure(file);
+  const std::size_t from = s.segments[s.scans.back().header].offset, to = s.segments.back().offset;
+  TBytes result(file.begin(), file.begin() + std::ptrdiff_t(from));
+  result.insert(result.end(), file.begin() + std::ptrdiff_t(to), file.end());
+  return result;
+}
+
 TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
   const TBytes orig = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
   const TBytes progressive = ReadBytes(TestData("libjpeg-turbo/testimgp.jpg"));
@@ -365,6 +383,9 @@ TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
       {"cut short with EOI after it", Joined(Cut(orig, 3000), {0xFF, 0xD9}), ELosslessRefusal::Damaged().what()},
       {"progressive cut short", Cut(progressive, 3000), ELosslessRefusal::CutShort().what()},
       {"progressive lacking scans", ReadBytes(TestData("go/video-001.progressive.truncated.jpeg")),
+       ELosslessRefusal::MissingScans().what()},
+      {"progressive without its last scan", WithoutLastScan(progressive), ELosslessRefusal::MissingScans().what()},
+      {"sequential lacking a component's scan", WithoutLastScan(EncodeFixture(kCodings[5])),
        ELosslessRefusal::MissingScans().what()},
       {"restart markers out of order", WithRestartMarkersSwapped(EncodeFixture(kCodings[0])),
        ELosslessRefusal::Damaged().what()},
