@@ -1,13 +1,45 @@
 #include "cli/CliArguments.h"
 
+#include "core/SpotFile.h"
 #include "settings/CommandLineOptions.h"
 
 namespace glintmend {
 
+namespace {
+
+// "--name value" or "--name=value": true when `args[i]` is the option, with
+// its value (empty and `missing` set when none follows).
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::string& value, bool& missing) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    missing = i + 1 == args.size();
+    value = missing ? std::string() : args[++i];
+    return true;
+  }
+  if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+    value = arg.substr(name.size() + 1);
+    missing = false;
+    return true;
+  }
+  return false;
+}
+
+TCliArguments UsageError(TCliArguments result, std::string error) {
+  result.action = TCliArguments::TAction::UsageError;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
 TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
   TCliArguments result;
   bool pathsOnly = false;
-  for (const std::string& arg : args) {
+  std::string value;
+  bool missing = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (pathsOnly) {
       result.files.push_back(arg);
     } else if (arg == "--") {
@@ -24,6 +56,19 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
       result.keepMetadata = true;
     } else if (IsCommandLineOption(arg)) {
       result.options.push_back(arg);
+    } else if (arg == "--detect") {
+      result.detect = true;
+    } else if (TakeValue(args, i, "--spot", value, missing)) {
+      const std::optional<TSpot> spot = ParseSpotTriple(value);
+      if (!spot)
+        return UsageError(std::move(result),
+                          missing ? "--spot needs X,Y,W"
+                                  : "--spot " + value +
+                                        ": expected X,Y,W in decimal, X and Y 1 to 9999, W 3 to 99");
+      result.spots.emplace_back(*spot);
+    } else if (TakeValue(args, i, "--spots", value, missing)) {
+      if (missing || value.empty()) return UsageError(std::move(result), "--spots needs a file");
+      result.spots.emplace_back(value);
     } else if (arg.size() > 1 && arg[0] == '-') {
       result.action = TCliArguments::TAction::UsageError;
       result.error = "unknown option " + arg + " (put -- before a file name that begins with -)";
@@ -32,15 +77,22 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
       result.files.push_back(arg);
     }
   }
-  if (result.files.empty()) {
-    result.action = TCliArguments::TAction::UsageError;
-    result.error = "no files given";
-  }
+  if (result.detect && !result.options.empty())
+    return UsageError(std::move(result), "--detect converts nothing: " + result.options.front() +
+                                             " cannot go with it");
+  if (result.detect && (result.lossless || result.keepMetadata))
+    return UsageError(std::move(result), std::string("--detect converts nothing: ") +
+                                             (result.lossless ? "--lossless" : "--keep-metadata") +
+                                             " cannot go with it");
+  if (result.detect && !result.spots.empty())
+    return UsageError(std::move(result), "--detect converts nothing: --spot and --spots cannot go with it");
+  if (result.files.empty()) return UsageError(std::move(result), "no files given");
   return result;
 }
 
 std::string CliUsage() {
   return "Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--] FILE...\n"
+         "       glintmend-cli --detect [--] FILE...\n"
          "Repairs the spot centred on X, Y of size W in every FILE (BMP or JPEG)\n"
          "and writes each result beside its source under a new name\n"
          "(photo.jpg -> photo_.bmp, or photo__.bmp when that exists, ...).\n"
@@ -52,23 +104,38 @@ std::string CliUsage() {
          "  Q=n  JPEG quality, 1 to 100 (default 90)\n"
          "  n may be decimal or hexadecimal ($64, 0x64); an invalid or\n"
          "  out-of-range value is ignored; the last valid one wins.\n"
-         "  --lossless       repair JPEG files without re-encoding them: only the\n"
-         "                   8x8 blocks under the spot change, and every marker\n"
-         "                   (Exif, ICC, XMP, comments), the coding and any bytes\n"
-         "                   after the image stay; written as name_.jpg whatever\n"
-         "                   T and Q say (BMP files follow T). A JPEG it cannot\n"
-         "                   rewrite (damaged, CMYK) is reported and skipped\n"
-         "  --keep-metadata  JPEG files saved with T=1 keep the source's Exif,\n"
-         "                   ICC, XMP and comment segments\n"
+         "  --spot X,Y,W  repair this spot instead of the one at X=, Y=, W=;\n"
+         "                may be repeated (decimal, X and Y 1 to 9999, W 3 to 99)\n"
+         "  --spots FILE  repair the spots listed in FILE, one a line:\n"
+         "                X=<x> Y=<y> W=<w>  # optional comment\n"
+         "  Spots are repaired one after another in command-line order, each\n"
+         "  seeing the repairs before it; with spots, X=, Y= and W= are not used.\n"
+         "  --detect      convert nothing: look for sensor defects in the photos\n"
+         "                (at least 3, ideally of different scenes and exposures)\n"
+         "                and print them as a spot file for --spots, most certain\n"
+         "                first, each with \"# in k of n photos, score s\" (0 to 100);\n"
+         "                nothing when none is found. Photos of another size than\n"
+         "                the first are skipped; exit status 1 when a photo could\n"
+         "                not be read.\n"
+         "  --lossless    repair JPEG files without re-encoding them: only the\n"
+         "                8x8 blocks under the spots change, and every marker (Exif,\n"
+         "                ICC, XMP, comments), the coding and any bytes after the\n"
+         "                image stay; written as name_.jpg whatever T and Q say (BMP\n"
+         "                files follow T). A JPEG it cannot rewrite (damaged, CMYK)\n"
+         "                is reported and skipped\n"
+         "  --keep-metadata\n"
+         "                JPEG files saved with T=1 keep the source's Exif, ICC, XMP\n"
+         "                and comment segments\n"
          "  --   every argument after it is a file\n"
          "  --help, --version\n"
          "\n"
          "Prints each file written, one per line. Files that do not exist are\n"
          "skipped. A JPEG that cannot be saved is reported and the others go on;\n"
          "any other error ends the run.\n"
-         "Exit status: 0 all done, 1 an error ended the run, 2 usage error,\n"
-         "3 done but at least one JPEG could not be saved (or, with --lossless,\n"
-         "not rewritten).\n";
+         "Exit status: 0 all done, 1 an error ended the run, 2 usage error\n"
+         "(a spot file that cannot be read, is malformed or holds no spot too;\n"
+         "nothing is written then), 3 done but at least one JPEG could not be saved\n"
+         "(or, with --lossless, not rewritten).\n";
 }
 
 }  // namespace glintmend

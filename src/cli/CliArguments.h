@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "core/SpotRepair.h"
 
 namespace glintmend {
 
@@ -13,6 +16,11 @@ struct TCliArguments {
   std::vector<std::string> options;
   std::vector<std::string> files;
   std::string error;  // for UsageError
+  // --spot X,Y,W and --spots FILE in command-line order: a spot, or a spot
+  // file still to be read.
+  std::vector<std::variant<TSpot, std::string>> spots;
+  // --detect: look for spots in the files instead of converting them.
+  bool detect = false;
   bool lossless = false;      // --lossless
   bool keepMetadata = false;  // --keep-metadata
 };
@@ -21,7 +29,9 @@ struct TCliArguments {
 // arguments, "--lossless", "--keep-metadata", and any other argument
 // beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
-// No source path at all is a usage error too.
+// No source path at all is a usage error too. "--spot" and "--spots" take
+// their value as the next argument or after "="; a malformed spot, and a
+// conversion option given with "--detect", are usage errors.
 TCliArguments ParseCliArguments(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -13,6 +13,11 @@ const TJPEGImage* JpegPicture(const TPicture& picture) {
 
 void RepairJpegLosslessly(std::span<const std::uint8_t> jpeg, TConversionParameters& parameters,
                           std::vector<std::uint8_t>& out) {
+  // The spot list when there is one, as the pixel conversions repair it.
+  if (const std::span<const TSpot> spots = parameters.Spots(); !spots.empty()) {
+    RepairJpegLosslessly(jpeg, spots, out);
+    return;
+  }
   const std::int16_t x = parameters.X();
   const std::int16_t y = parameters.Y();
   const std::int16_t w = parameters.W();

@@ -16,9 +16,10 @@ namespace glintmend {
 // The JPEG picture a picture holds, or nullptr for any other kind.
 const TJPEGImage* JpegPicture(const TPicture& picture);
 
-// A JPEG file's bytes with the spot at X, Y and W (read in that order, as
-// they are at this moment) repaired losslessly. ELosslessRefusal, EJPEG or
-// EOSError for a file that is not rewritten; nothing is written here.
+// A JPEG file's bytes with the parameters' spot list, or else the spot at
+// X, Y and W (read in that order, as they are at this moment), repaired
+// losslessly. ELosslessRefusal, EJPEG or EOSError for a file that is not
+// rewritten; nothing is written here.
 std::vector<std::uint8_t> RepairJpegLosslessly(std::span<const std::uint8_t> jpeg,
                                                TConversionParameters& parameters);
 // The same into `out`, which keeps its capacity for the next file.

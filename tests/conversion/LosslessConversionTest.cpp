@@ -73,6 +73,18 @@ TEST(LosslessBatch, JpegSourcesAreRepairedLosslesslyAndRefusalsLetTheBatchGoOn) 
   EXPECT_FALSE(std::filesystem::exists(dir / "cmyk_.jpg"));
 }
 
+TEST(LosslessBatch, ASpotListIsRepairedInsteadOfTheSpotAtXYW) {
+  TScratchDir dir;
+  const TBytes photo = Corpus("libjpeg-turbo/testorig.jpg");
+  Write(dir / "photo.jpg", photo);
+  TFakeParameters parameters;
+  parameters.spots = {{40, 30, 5}, {42, 31, 9}, {200, 140, 3}};
+  TRecorder recorder;
+  RunBatch({dir / "photo.jpg"}, parameters, recorder, {true, false});
+  EXPECT_EQ(ReadFile(dir / "photo_.jpg"), AsText(RepairJpegLosslessly(photo, parameters.spots)));
+  EXPECT_EQ(parameters.xywReads, 0);
+}
+
 TEST(LosslessBatch, TheDefaultObserverTakesARefusalForAJpegSaveFailure) {
   TScratchDir dir;
   TBytes cut = Corpus("libjpeg-turbo/testorig.jpg");
