@@ -68,7 +68,27 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
     out_.resize(start + 2 * (last - first));
     std::uint8_t* o = out_.data() + start;
     const std::uint8_t* in = data.Stuffed().data() + data.StuffedOffset(first);
-    for (std::size_t i = first; i < last; ++i) {
+    const std::uint8_t* const inEnd = data.Stuffed().data() + data.Stuffed().size();
+    for (std::size_t i = first; i < last;) {
+      // Eight bytes at a time where neither they nor what they become hold 0xFF.
+      if (last - i >= 8 && inEnd - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if (!TBitReader::HasFF(word)) {
+          word = __builtin_bswap64(word);
+          const std::uint64_t shifted =
+              pending_ ? (std::uint64_t(buffer_) << (64 - pending_)) | (word >> pending_) : word;
+          const std::uint64_t stored = __builtin_bswap64(shifted);
+          if (!TBitReader::HasFF(stored)) {
+            std::memcpy(o, &stored, 8);
+            o += 8;
+            in += 8;
+            i += 8;
+            buffer_ = std::uint32_t(word & ((1ull << pending_) - 1));
+            continue;
+          }
+        }
+      }
       const std::uint8_t byte = *in++;
       if (byte == 0xFF) {
         while (*in == 0xFF) ++in;
@@ -79,6 +99,7 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
       *o++ = outByte;
       if (outByte == 0xFF) *o++ = 0x00;
       buffer_ &= (1u << pending_) - 1;
+      ++i;
     }
     out_.resize(std::size_t(o - out_.data()));
   }

@@ -50,7 +50,9 @@ class TBitReader {
 
  private:
   friend class TMcuCoder;  // decodes with the state in registers
+  friend class TBitWriter;
 
+  // True when one of the eight bytes is 0xFF.
   static bool HasFF(std::uint64_t word) {
     const std::uint64_t inverted = ~word;
     return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
