@@ -72,6 +72,11 @@ void TCliReporter::JpgSaveError(const std::string& outputPath, const std::except
   ErrorLines("Jpg_Save_Error: " + outputPath + ": ", error);
 }
 
+void TCliReporter::LosslessRefused(const std::string& source, const std::exception& error) {
+  ++jpgSaveErrors_;
+  ErrorLine(source + ": not repaired losslessly: " + error.what());
+}
+
 void TCliReporter::Failed(const std::exception& error) {
   ErrorLines(current_.empty() ? std::string() : current_ + ": ", error);
 }

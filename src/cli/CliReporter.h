@@ -30,6 +30,7 @@ class TCliReporter final : public TBatchObserver {
   void Skipped(const std::string& source) override;
   void Written(const std::string& outputPath) override;
   void JpgSaveError(const std::string& outputPath, const std::exception& error) override;
+  void LosslessRefused(const std::string& source, const std::exception& error) override;
 
   // The error that ended the batch, at the entry being processed.
   void Failed(const std::exception& error);

@@ -64,6 +64,19 @@ class EJPEG : public Exception {
   std::string libraryMessage_;
 };
 
+// A JPEG file the lossless repair does not rewrite, with the reason.
+class ELosslessRefusal : public Exception {
+ public:
+  using Exception::Exception;
+  static ELosslessRefusal NotJpeg();
+  static ELosslessRefusal CutShort();
+  static ELosslessRefusal Damaged();
+  static ELosslessRefusal MissingScans();
+  static ELosslessRefusal FourComponents();
+  static ELosslessRefusal Components(int count);
+  static ELosslessRefusal Sampling();
+};
+
 class EConvertError : public Exception {
  public:
   EConvertError(const std::string& sourceClass, const std::string& targetClass);
