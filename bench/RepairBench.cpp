@@ -27,6 +27,19 @@ void BM_CopyRaster(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyRaster)->Unit(benchmark::kMillisecond);
 
+// A copy into a raster that already holds one of the same size reuses its
+// memory: what is left is the memcpy. (A fresh copy costs a page fault per
+// 4 KiB besides, which some machines make dear.)
+void BM_CopyRasterIntoKeptRaster(benchmark::State& state) {
+  const TBitmap& photo = Photo();
+  TBitmap copy = photo;
+  for (auto _ : state) {
+    copy = photo;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CopyRasterIntoKeptRaster)->Unit(benchmark::kMillisecond);
+
 void BM_RepairSpotW99(benchmark::State& state) {
   const TBitmap& photo = Photo();
   TBitmap work = photo;
