@@ -25,6 +25,22 @@ bool IsJpegSource(const std::string& path) {
   return extension == "jpg" || extension == "jpeg";
 }
 
+// Writes a JPEG output under the next free name after `outputPath`, created
+// only now and exclusively, so a name taken meanwhile is passed by. A
+// failure is a JPEG save error: reported, and the batch goes on.
+void SaveJpegOutput(std::string outputPath, const std::vector<std::uint8_t>& bytes, TBatchObserver& observer) {
+  try {
+    TOutputFile file = TOutputFile::CreateNew(outputPath);
+    outputPath = file.Path();
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+  } catch (const std::exception& error) {
+    observer.JpgSaveError(outputPath, error);
+    return;
+  }
+  observer.Written(outputPath);
+}
+
 // The lossless conversion of one JPEG source, with the buffers of the
 // previous one (a batch of large photos then touches no fresh memory).
 // Reading the file fails as loading it would; a refusal and a failed save
@@ -38,17 +54,7 @@ void ConvertLosslessly(const std::string& source, TConversionParameters& paramet
     observer.LosslessRefused(source, error);
     return;
   }
-  std::string outputPath = MakeJpgSaveName(source);
-  try {
-    TOutputFile file = TOutputFile::CreateNew(outputPath);
-    outputPath = file.Path();
-    file.Write(repaired.data(), repaired.size());
-    file.Commit();
-  } catch (const std::exception& error) {
-    observer.JpgSaveError(outputPath, error);
-    return;
-  }
-  observer.Written(outputPath);
+  SaveJpegOutput(MakeJpgSaveName(source), repaired, observer);
 }
 
 }  // namespace
@@ -84,22 +90,16 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
     RepairSpot(raster, parameters);
 
     if (jpeg) {
-      std::string outputPath = MakeJpgSaveName(source);
+      const std::string outputPath = MakeJpgSaveName(source);
       try {
         EncodeJpeg(raster, static_cast<std::uint8_t>(parameters.Q()), jpegBytes);
         // A JPEG source's bytes are in fileBytes: its segments follow ours.
         if (options.keepMetadata && IsJpegSource(source)) jpegBytes = WithJpegMetadata(jpegBytes, fileBytes);
-        // Created only now, exclusively: a name taken while encoding is
-        // passed by for the next one.
-        TOutputFile file = TOutputFile::CreateNew(outputPath);
-        outputPath = file.Path();
-        file.Write(jpegBytes.data(), jpegBytes.size());
-        file.Commit();
       } catch (const std::exception& error) {
         observer.JpgSaveError(outputPath, error);
         continue;
       }
-      observer.Written(outputPath);
+      SaveJpegOutput(outputPath, jpegBytes, observer);
     } else {
       TOutputFile file = TOutputFile::CreateNew(MakeBmpSaveName(source));
       WriteBmp(raster, file);
