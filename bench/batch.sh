@@ -14,20 +14,8 @@ WIDTH=4000
 HEIGHT=3000
 COUNT=20
 PHOTOS=build/bench/batch-photos
-GENERATOR=build/bench/MakePhoto
-
-# The photos are made once and kept between runs.
-if [ ! -x "$GENERATOR" ] || [ bench/tools/MakePhoto.cpp -nt "$GENERATOR" ]; then
-  c++ -O2 -o "$GENERATOR" bench/tools/MakePhoto.cpp
-  rm -rf "$PHOTOS"
-fi
-mkdir -p "$PHOTOS"
-for i in $(seq -w 1 "$COUNT"); do
-  photo="$PHOTOS/p$i.jpg"
-  [ -s "$photo" ] && continue
-  "$GENERATOR" "$WIDTH" "$HEIGHT" "$i" | cjpeg -quality 92 > "$photo.part"
-  mv "$photo.part" "$photo"
-done
+source bench/tools/photos.sh
+make_photos
 rm -f "$PHOTOS"/p*_*.jpg
 echo "$COUNT photos of ${WIDTH}x$HEIGHT, $(du -sh "$PHOTOS" | cut -f1) in $PHOTOS"
 

@@ -21,10 +21,13 @@ struct TCliArguments {
   std::vector<std::variant<TSpot, std::string>> spots;
   // --detect: look for spots in the files instead of converting them.
   bool detect = false;
+  bool lossless = false;      // --lossless
+  bool keepMetadata = false;  // --keep-metadata
 };
 
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
-// arguments, and any other argument beginning with "-" is a usage error;
+// arguments, "--lossless", "--keep-metadata", and any other argument
+// beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
 // No source path at all is a usage error too. "--spot" and "--spots" take
 // their value as the next argument or after "="; a malformed spot, and a

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   parameters.SetSpots(std::move(spots));
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, messageText);
   try {
-    RunBatch(arguments.files, parameters, reporter);
+    RunBatch(arguments.files, parameters, reporter, {arguments.lossless, arguments.keepMetadata});
   } catch (const TStandardOutputError& error) {
     reporter.Finish();
     std::fprintf(stderr, "glintmend-cli: %s\n", error.what());

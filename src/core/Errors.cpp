@@ -43,8 +43,30 @@ EWriteError::EWriteError() : Exception(TMessageId::StreamWrite, {}) {}
 EWriteError::EWriteError(std::string path, int errorCode)
     : Exception(TMessageId::StreamWrite, {}), path_(std::move(path)), errorCode_(errorCode) {}
 
-EJPEG::EJPEG(int messageCode)
-    : Exception(TMessageId::Jpeg, {std::to_string(messageCode)}), code_(messageCode) {}
+EJPEG::EJPEG(int messageCode, std::string libraryMessage)
+    : Exception(TMessageId::Jpeg, {std::to_string(messageCode)}),
+      code_(messageCode),
+      libraryMessage_(std::move(libraryMessage)) {}
+
+ELosslessRefusal ELosslessRefusal::NotJpeg() { return ELosslessRefusal(TMessageId::LosslessNotJpeg, {}); }
+
+ELosslessRefusal ELosslessRefusal::CutShort() { return ELosslessRefusal(TMessageId::LosslessCutShort, {}); }
+
+ELosslessRefusal ELosslessRefusal::Damaged() { return ELosslessRefusal(TMessageId::LosslessDamaged, {}); }
+
+ELosslessRefusal ELosslessRefusal::MissingScans() {
+  return ELosslessRefusal(TMessageId::LosslessMissingScans, {});
+}
+
+ELosslessRefusal ELosslessRefusal::FourComponents() {
+  return ELosslessRefusal(TMessageId::LosslessFourComponents, {});
+}
+
+ELosslessRefusal ELosslessRefusal::Components(int count) {
+  return ELosslessRefusal(TMessageId::LosslessComponents, {std::to_string(count)});
+}
+
+ELosslessRefusal ELosslessRefusal::Sampling() { return ELosslessRefusal(TMessageId::LosslessSampling, {}); }
 
 EConvertError::EConvertError(const std::string& sourceClass, const std::string& targetClass)
     : Exception(TMessageId::Convert, {sourceClass, targetClass}) {}

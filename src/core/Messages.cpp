@@ -17,6 +17,16 @@ const char* MessageTemplate(TMessageId id) noexcept {
     case TMessageId::Convert: return GLINTMEND_MESSAGE("Messages", "%1 を %2 に代入することはできません");
     case TMessageId::System: return GLINTMEND_MESSAGE("Messages", "システムエラー。コード：%1.\r\n%2");
     case TMessageId::InsertLine: return GLINTMEND_MESSAGE("Messages", "行を挿入できません");
+    case TMessageId::LosslessNotJpeg: return GLINTMEND_MESSAGE("Messages", "JPEG ファイルではありません");
+    case TMessageId::LosslessCutShort: return GLINTMEND_MESSAGE("Messages", "JPEG ファイルが途中で切れています");
+    case TMessageId::LosslessDamaged: return GLINTMEND_MESSAGE("Messages", "JPEG データが壊れています");
+    case TMessageId::LosslessMissingScans: return GLINTMEND_MESSAGE("Messages", "JPEG のスキャンが足りません");
+    case TMessageId::LosslessFourComponents:
+      return GLINTMEND_MESSAGE("Messages", "CMYK/YCCK の JPEG は無劣化で修正できません");
+    case TMessageId::LosslessComponents:
+      return GLINTMEND_MESSAGE("Messages", "成分が %1 個の JPEG は無劣化で修正できません");
+    case TMessageId::LosslessSampling:
+      return GLINTMEND_MESSAGE("Messages", "サンプリング比が整数でない JPEG は無劣化で修正できません");
   }
   return "";
 }

@@ -26,6 +26,13 @@ enum class TMessageId {
   Convert,           // %1 the source class, %2 the target class
   System,            // %1 the error code, %2 the system's reason
   InsertLine,
+  LosslessNotJpeg,
+  LosslessCutShort,
+  LosslessDamaged,
+  LosslessMissingScans,
+  LosslessFourComponents,
+  LosslessComponents,  // %1 the number of components
+  LosslessSampling,
 };
 
 // The context under which the message texts are translated.

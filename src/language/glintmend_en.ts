@@ -53,6 +53,34 @@
         <source>行を挿入できません</source>
         <translation>Cannot insert a line</translation>
     </message>
+    <message>
+        <source>JPEG ファイルではありません</source>
+        <translation>Not a JPEG file</translation>
+    </message>
+    <message>
+        <source>JPEG ファイルが途中で切れています</source>
+        <translation>The JPEG file is cut short</translation>
+    </message>
+    <message>
+        <source>JPEG データが壊れています</source>
+        <translation>The JPEG data is damaged</translation>
+    </message>
+    <message>
+        <source>JPEG のスキャンが足りません</source>
+        <translation>The JPEG file lacks scans</translation>
+    </message>
+    <message>
+        <source>CMYK/YCCK の JPEG は無劣化で修正できません</source>
+        <translation>A CMYK or YCCK JPEG cannot be repaired losslessly</translation>
+    </message>
+    <message>
+        <source>成分が %1 個の JPEG は無劣化で修正できません</source>
+        <translation>A JPEG with %1 components cannot be repaired losslessly</translation>
+    </message>
+    <message>
+        <source>サンプリング比が整数でない JPEG は無劣化で修正できません</source>
+        <translation>A JPEG whose sampling ratios are not whole numbers cannot be repaired losslessly</translation>
+    </message>
 </context>
 <context>
     <name>TOpenPictureDialog</name>

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "ui/ErrorDisplay.h"
 #include "ui/RasterImage.h"
 #include "ui/ZoomScale.h"
 
@@ -22,6 +21,7 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
 }
 
 void TImageView::PictureChanged() {
+  paintErrors_.Reset();
   image_ = QImage();
   shown_ = QImage();
   imageStale_ = Graphic() != nullptr;
@@ -55,20 +55,12 @@ QPoint TImageView::ViewPoint(QPoint picturePoint) const {
 }
 
 void TImageView::paintEvent(QPaintEvent* event) {
-  TPaintScope painting;
   if (imageStale_) {
-    // Drawing is what first needs a JPEG's pixels; its decoding error is
-    // shown once.
     imageStale_ = false;
-    Guard([&] { image_ = GraphicToQImage(*Graphic()); });
-    if (image_.isNull()) {
-      // The JPEG keeps what it decoded before its error, and gives that
-      // from now on without another report.
-      try {
-        image_ = GraphicToQImage(*Graphic());
-      } catch (const std::exception&) {
-      }
-    }
+    // Drawing is what first needs a JPEG's pixels. Its decoding error is
+    // reported, and what was decoded until then is drawn all the same.
+    paintErrors_.Run([&] { Graphic()->Decode(); });
+    paintErrors_.Run([&] { image_ = GraphicToQImage(*Graphic()); });
   }
   QPainter painter(this);
   if (!image_.isNull()) PaintImage(painter, event->rect());

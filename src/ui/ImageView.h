@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/Picture.h"
+#include "ui/ErrorDisplay.h"
 
 namespace glintmend {
 
@@ -21,6 +22,10 @@ class TImageView : public QWidget {
   // The graphic shown; null when the picture is empty.
   TGraphic* Graphic() const noexcept { return picture_.Graphic(); }
   void Clear() { picture_.Clear(); }
+
+  // Errors raised while the picture is painted, here or by a magnifier:
+  // reported once for each picture the view is given.
+  TPaintErrors& PaintErrors() noexcept { return paintErrors_; }
 
   // The left button was pressed and released on the view.
   std::function<void()> OnClick;
@@ -49,6 +54,7 @@ class TImageView : public QWidget {
   void PaintImage(QPainter& painter, const QRect& exposed);
 
   TPicture picture_;
+  TPaintErrors paintErrors_;
   QImage image_;            // the graphic ready to draw
   QImage shown_;            // image_ averaged down to the zoom, far below 100 %
   QSize pictureSize_;       // invalid while the view has its own size

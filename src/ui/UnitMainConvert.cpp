@@ -8,7 +8,6 @@
 #include "conversion/ConversionParameters.h"
 #include "conversion/OpenImage.h"
 #include "conversion/SingleConversion.h"
-#include "core/SpotRepair.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -30,14 +29,9 @@ TSpinConversionParameters TFormMain::ConversionParameters() {
                                    UpDownQ->Parameter(), [this] { return ComboBoxFileType->currentIndex(); });
 }
 
-void TFormMain::RepairSpot(TBitmap& raster) {
-  glintmend::RepairSpot(raster, UpDownX->Position(), UpDownY->Position(), UpDownW->Position());
-}
-
 void TFormMain::OpenImage(const QString& path) {
   if (!glintmend::OpenImage(path.toStdString(), ImageA->Picture(), ImageB->Picture())) return;
-  PaintBoxA->update();
-  PaintBoxB->update();
+  RepaintMagnifiers();
 }
 
 void TFormMain::ButtonExecClick(QObject* sender) {

@@ -35,7 +35,7 @@ TEST(MessageText, EveryMessageHasAnEnglishTextWithTheSameArguments) {
     EXPECT_NE(translated, source);
     EXPECT_EQ(Marks(translated), Marks(source)) << source.toStdString();
   }
-  EXPECT_EQ(messages, int(TMessageId::InsertLine));
+  EXPECT_EQ(messages, int(TMessageId::LosslessSampling));
 }
 
 TEST(MessageText, SaysTheSpecifiedTextOrItsTranslationWithTheSameArguments) {

@@ -14,8 +14,7 @@ class Keyboard : public WindowWithImages {
 TEST_F(Keyboard, ShortcutsRunTheButtonsHandlersWhereverTheFocusIs) {
   const QString path = Bmp("p.bmp", 30, 20);
   Append({path});
-  form->OpenImage(path);
-  form->FFileName = path;
+  form->ShowSource(path);
   form->LabelEditX->setFocus();
 
   Press(Qt::Key_F5, Qt::NoModifier);  // 変換（保存無）
@@ -40,7 +39,7 @@ TEST_F(Keyboard, ShortcutsRunTheButtonsHandlersWhereverTheFocusIs) {
   });
   Press(Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(dialogShown);
-  EXPECT_EQ(form->FFileName, path);
+  EXPECT_EQ(form->FileName(), path);
   EXPECT_TRUE(boxes.empty());
 }
 

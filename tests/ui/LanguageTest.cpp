@@ -51,7 +51,7 @@ class Language : public WindowWithImages {
     boxes.clear();
     const QString path = folder.filePath("notes.txt");
     QFile(path).open(QIODevice::WriteOnly);
-    Guard([&] { form->OpenImage(path); });
+    Guard([&] { form->ShowSource(path); });
     return boxes.empty() ? std::string() : boxes.back();
   }
 

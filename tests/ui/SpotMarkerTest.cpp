@@ -59,7 +59,7 @@ TEST_F(SpotMarker, OutlinesTheRepairedSquareAndFollowsXYAndW) {
 
   // At 400 % the square is 4 view pixels a picture pixel.
   for (int i = 0; i < 3; ++i) QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
-  ASSERT_EQ(form->Zoom->Zoom(), 4.0);
+  ASSERT_EQ(form->ImageA->Zoom(), 4.0);
   Set(20, 15, 5);
   ExpectOutline(Grab(form->ImageA), 4 * 18 - 1, 4 * 13 - 1, 4 * 23, 4 * 18);
 
@@ -75,7 +75,7 @@ TEST_F(SpotMarker, OutlinesTheRepairedSquareAndFollowsXYAndW) {
 TEST_F(SpotMarker, ASquareUnder5ViewPixelsBecomesACrossThatLeavesTheSpotClear) {
   // At 50 % a W of 3 shows as 1 or 2 view pixels.
   for (int i = 0; i < 2; ++i) QTest::keyClick(form.get(), Qt::Key_Minus, Qt::ControlModifier);
-  ASSERT_EQ(form->Zoom->Zoom(), 0.5);
+  ASSERT_EQ(form->ImageA->Zoom(), 0.5);
   Set(21, 15, 3);
   const QImage view = Grab(form->ImageA);
   const QPoint centre = form->ImageA->ViewPoint({21, 15});

@@ -47,7 +47,7 @@ class Zoom : public WindowWithImages {
   void Show(const QString& path) {
     Append({path});
     ClickRow(form->ListBoxFiles->count() - 1);
-    ASSERT_EQ(form->FFileName, path);
+    ASSERT_EQ(form->FileName(), path);
   }
   void Keys(int key, int times = 1) {
     for (int i = 0; i < times; ++i) QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier);
@@ -87,7 +87,7 @@ TEST_F(Zoom, AClickPicksThePixelUnderThePointerAt50And400Percent) {
   };
   for (const Case& c : cases) {
     Keys(c.key, c.presses);
-    ASSERT_EQ(form->Zoom->Zoom(), c.zoom);
+    ASSERT_EQ(form->ImageA->Zoom(), c.zoom);
     EXPECT_EQ(form->ImageA->size(), QSize(300, 200) * c.zoom);
     EXPECT_EQ(form->ImageB->Zoom(), c.zoom) << "both views zoom together";
     ClickSource(c.view);
@@ -99,7 +99,7 @@ TEST_F(Zoom, AClickPicksThePixelUnderThePointerAt50And400Percent) {
 TEST_F(Zoom, FitShowsThePictureWholeAndTheResultScrollsWithTheSource) {
   Show(Bmp("wide.bmp", 2400, 1600));
   Keys(Qt::Key_9);
-  EXPECT_LT(form->Zoom->Zoom(), 0.17);
+  EXPECT_LT(form->ImageA->Zoom(), 0.17);
   for (TScrollBox* box : {form->ScrollBoxA, form->ScrollBoxB}) {
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
@@ -114,7 +114,7 @@ TEST_F(Zoom, FitShowsThePictureWholeAndTheResultScrollsWithTheSource) {
   const QPoint at(200, 100);
   const QPoint before = form->ImageA->PicturePoint(form->ImageA->mapFrom(form->ScrollBoxA->viewport(), at));
   Wheel(form->ScrollBoxA, at, 2 * 120);
-  EXPECT_EQ(form->Zoom->Zoom(), 3.0);
+  EXPECT_EQ(form->ImageA->Zoom(), 3.0);
   const QPoint after = form->ImageA->PicturePoint(form->ImageA->mapFrom(form->ScrollBoxA->viewport(), at));
   EXPECT_LE((after - before).manhattanLength(), 1) << "the point under the pointer stays";
 
@@ -129,7 +129,7 @@ TEST_F(Zoom, FitShowsThePictureWholeAndTheResultScrollsWithTheSource) {
   bv->triggerAction(QAbstractSlider::SliderSingleStepSub);
   EXPECT_EQ(form->ScrollBoxA->verticalScrollBar()->value(), bv->value());
   Wheel(form->ScrollBoxB, QPoint(10, 10), -120);
-  EXPECT_EQ(form->Zoom->Zoom(), 2.0) << "over the result view as well";
+  EXPECT_EQ(form->ImageA->Zoom(), 2.0) << "over the result view as well";
   EXPECT_EQ(bh->value(), ah->value());
 
   // Without a result each view scrolls alone.

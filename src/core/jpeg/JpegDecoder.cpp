@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/Errors.h"
@@ -42,7 +43,10 @@ void Prepare(TJpegDecompressor& d, const std::uint8_t* data, std::size_t size) {
   });
   // A header may claim far more than any photo: refused as libjpeg refuses
   // what it cannot address, before anything is allocated for it.
-  if (ExceedsPixelLimit(cinfo->image_width, cinfo->image_height)) ThrowJpegError(JERR_IMAGE_TOO_BIG);
+  if (ExceedsPixelLimit(cinfo->image_width, cinfo->image_height))
+    throw EJPEG(JERR_IMAGE_TOO_BIG, std::to_string(cinfo->image_width) + " x " +
+                                        std::to_string(cinfo->image_height) +
+                                        " pixels is more than this program takes");
 }
 
 // Inverted (Adobe) CMYK, as libjpeg writes it out: a channel is C*K/255.
@@ -68,7 +72,7 @@ TJpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
 }
 
 void DecodeJpeg(const std::uint8_t* data, std::size_t size, TBitmap& raster) {
-  raster = TBitmap();
+  raster.ResetKeepingMemory();
   TJpegDecompressor d;
   Prepare(d, data, size);
   j_decompress_ptr cinfo = &d.cinfo;
@@ -94,28 +98,25 @@ void DecodeJpeg(const std::uint8_t* data, std::size_t size, TBitmap& raster) {
   // Refuse a raster that cannot be made before libjpeg allocates for it.
   d.Run([cinfo] { jpeg_calc_output_dimensions(cinfo); });
   const int bitsPerPixel = grey ? 8 : 24;
-  const std::size_t stride = TBitmap::StrideFor(int(cinfo->output_width), bitsPerPixel);
-  if (cinfo->output_width > 0x7FFFFFFF || cinfo->output_height > 0x7FFFFFFF ||
-      stride > TBitmap::kMaxPixelBytes / std::max<JDIMENSION>(cinfo->output_height, 1))
-    throw EOSError(ENOMEM);
+  if (cinfo->output_width > 0x7FFFFFFF || cinfo->output_height > 0x7FFFFFFF) throw EOSError(ENOMEM);
+  TBitmap::CheckSize(int(cinfo->output_width), int(cinfo->output_height), bitsPerPixel);
 
   jpeg_progress_mgr scanLimit{};
   scanLimit.progress_monitor = EndAfterTooManyScans;
   cinfo->progress = &scanLimit;
   d.Run([cinfo] { jpeg_start_decompress(cinfo); });
   const int width = int(cinfo->output_width), height = int(cinfo->output_height);
-  TBitmap decoded;
-  decoded.SetSize(width, height, bitsPerPixel, TBitmap::TInit::Uninitialized);
   if (grey) {
     std::vector<TColor> palette(std::size_t(cinfo->actual_number_of_colors));
     for (std::size_t i = 0; i < palette.size(); ++i) {
       const std::uint8_t g = cinfo->colormap[0][i];
       palette[i] = RGB(g, g, g);
     }
-    decoded.SetPalette(std::move(palette));
+    raster.SetPalette(std::move(palette));
   }
+  raster.SetSize(width, height, bitsPerPixel, TBitmap::TInit::Uninitialized);
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[std::size_t(y)] = decoded.MutableScanLine(y);
+  for (int y = 0; y < height; ++y) rows[std::size_t(y)] = raster.MutableScanLine(y);
   std::vector<JSAMPLE> cmykRow(cmyk ? std::size_t(width) * 4 : 0);
 
   JSAMPROW* rowPointers = rows.data();
@@ -136,9 +137,8 @@ void DecodeJpeg(const std::uint8_t* data, std::size_t size, TBitmap& raster) {
   });
   // Rows never reached are black rather than whatever the memory held.
   const std::size_t done = std::min<std::size_t>(cinfo->output_scanline, std::size_t(height));
-  for (std::size_t y = done; y < rows.size(); ++y) std::memset(rows[y], 0, decoded.Stride());
-  raster = std::move(decoded);
-  if (code) ThrowJpegError(code);
+  for (std::size_t y = done; y < rows.size(); ++y) std::memset(rows[y], 0, raster.Stride());
+  if (code) d.ThrowError();
   // What follows the last row (normally just EOI) is not read: the image is
   // complete, and a damaged tail must not cost the user the picture.
 }

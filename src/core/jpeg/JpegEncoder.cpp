@@ -62,12 +62,7 @@ void ConvertRow(const TBitmap& raster, int y, const std::array<std::uint8_t, 3 *
   const int bpp = raster.BitsPerPixel();
   for (int x = 0; x < width; ++x, bgr += 3) {
     if (bpp <= 8) {
-      const std::size_t ux = std::size_t(x);
-      unsigned index;
-      if (bpp == 8) index = row[ux];
-      else if (bpp == 4) index = (row[ux / 2] >> ((ux & 1) ? 0 : 4)) & 0x0F;
-      else index = (row[ux / 8] >> (7 - (ux & 7))) & 1;
-      std::copy_n(&lut[3 * index], 3, bgr);
+      std::copy_n(&lut[3 * PaletteIndexAt(row, std::size_t(x), bpp)], 3, bgr);
     } else {
       const TColor c = raster.GetPixel(x, y);
       bgr[0] = GetBValue(c);
@@ -110,7 +105,7 @@ void EncodeJpeg(const TBitmap& raster, int quality, std::vector<std::uint8_t>& o
   try {
     out.resize(std::max<std::size_t>(std::size_t(1) << 16, std::size_t(width) * std::size_t(height) / 2));
   } catch (const std::bad_alloc&) {
-    throw EJPEG(JERR_OUT_OF_MEMORY);
+    ThrowOwnJpegError(JERR_OUT_OF_MEMORY);
   }
 
   TJpegCompressor c;
@@ -151,13 +146,16 @@ void EncodeJpeg(const TBitmap& raster, int quality, std::vector<std::uint8_t>& o
         taken += int(n);
       }
     });
-    if (!code && taken < count) code = JERR_TOO_LITTLE_DATA;
+    if (!code && taken < count) {
+      out.clear();
+      ThrowOwnJpegError(JERR_TOO_LITTLE_DATA);
+    }
     y += count;
   }
   if (!code) code = c.Try([cinfo] { jpeg_finish_compress(cinfo); });
   if (code) {
     out.clear();
-    ThrowJpegError(code);
+    c.ThrowError();
   }
 }
 
