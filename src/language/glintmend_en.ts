@@ -148,4 +148,15 @@
         <translation>Convert without saving, to check the result</translation>
     </message>
 </context>
+<context>
+    <name>glintmend::TWindowBatch</name>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>変換中 %1 / %2</source>
+        <translation>Converting %1 / %2</translation>
+    </message>
+</context>
 </TS>
