@@ -1,0 +1,176 @@
+#include "core/jpeg/JpegRowEncoder.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/Errors.h"
+#include "core/jpeg/JpegLibrary.h"
+
+#include <jerror.h>
+
+namespace glintmend {
+
+namespace {
+
+// libjpeg's output goes straight into the vector; it grows by doubling.
+struct TVectorDestination {
+  jpeg_destination_mgr pub;  // first: libjpeg sees only this
+  std::vector<std::uint8_t>* out;
+};
+
+TVectorDestination& Destination(j_compress_ptr cinfo) {
+  return *reinterpret_cast<TVectorDestination*>(cinfo->dest);
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+  TVectorDestination& d = Destination(cinfo);
+  d.pub.next_output_byte = d.out->data();
+  d.pub.free_in_buffer = d.out->size();
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  TVectorDestination& d = Destination(cinfo);
+  const std::size_t used = d.out->size();  // libjpeg filled all of it
+  bool grown = true;
+  try {
+    d.out->resize(used * 2);
+  } catch (const std::exception&) {
+    grown = false;
+  }
+  // Nothing with a destructor is alive here: libjpeg may jump out.
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  d.pub.next_output_byte = d.out->data() + used;
+  d.pub.free_in_buffer = d.out->size() - used;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  TVectorDestination& d = Destination(cinfo);
+  d.out->resize(d.out->size() - d.pub.free_in_buffer);
+}
+
+// Rows are converted and handed to libjpeg in blocks of at most this many
+// (one iMCU row at 2x2).
+constexpr int kRowsPerBlock = 16;
+
+// Row y as blue, green, red bytes, for the formats libjpeg cannot take as
+// they are (palette and bit-field rasters).
+void ConvertRow(const TBitmap& raster, int y, const std::array<std::uint8_t, 3 * 256>& lut,
+                std::uint8_t* bgr) {
+  const std::uint8_t* row = raster.ScanLine(y);
+  const int width = raster.Width();
+  const int bpp = raster.BitsPerPixel();
+  for (int x = 0; x < width; ++x, bgr += 3) {
+    if (bpp <= 8) {
+      const std::size_t ux = std::size_t(x);
+      unsigned index;
+      if (bpp == 8) index = row[ux];
+      else if (bpp == 4) index = (row[ux / 2] >> ((ux & 1) ? 0 : 4)) & 0x0F;
+      else index = (row[ux / 8] >> (7 - (ux & 7))) & 1;
+      std::copy_n(&lut[3 * index], 3, bgr);
+    } else {
+      const TColor c = raster.GetPixel(x, y);
+      bgr[0] = GetBValue(c);
+      bgr[1] = GetGValue(c);
+      bgr[2] = GetRValue(c);
+    }
+  }
+}
+
+}  // namespace
+
+struct TJpegRowEncoder::TDestination {
+  TVectorDestination manager;
+};
+
+TJpegRowEncoder::TJpegRowEncoder(int quality, std::vector<std::uint8_t>& out)
+    : quality_(quality), out_(out) {}
+
+void TJpegRowEncoder::Start(const TBitmap& format, int width, int height) {
+  out_.clear();
+  // 24-bit rows and plain 32-bit rows go to libjpeg as they are; the other
+  // formats through a block of converted rows.
+  const bool direct32 = format.BitsPerPixel() == 32 && !format.HasBitFields();
+  direct_ = format.BitsPerPixel() == 24 || direct32;
+  for (std::size_t i = 0; i < std::min<std::size_t>(format.Palette().size(), 256); ++i) {
+    const TColor c = format.Palette()[i];
+    lut_[3 * i] = GetBValue(c);
+    lut_[3 * i + 1] = GetGValue(c);
+    lut_[3 * i + 2] = GetRValue(c);
+  }
+  try {
+    rowPointers_.resize(kRowsPerBlock);
+    if (!direct_) converted_.resize(std::size_t(width) * 3 * kRowsPerBlock);
+    // A first guess at the output size; the capacity of earlier streams is
+    // kept.
+    out_.resize(std::max<std::size_t>(std::size_t(1) << 16, std::size_t(width) * std::size_t(height) / 2));
+  } catch (const std::bad_alloc&) {
+    out_.clear();
+    throw EJPEG(JERR_OUT_OF_MEMORY);
+  }
+
+  c_ = std::make_unique<TJpegCompressor>();
+  destination_ = std::make_unique<TDestination>();
+  destination_->manager.out = &out_;
+  destination_->manager.pub.init_destination = InitDestination;
+  destination_->manager.pub.empty_output_buffer = EmptyOutputBuffer;
+  destination_->manager.pub.term_destination = TermDestination;
+  j_compress_ptr cinfo = &c_->cinfo;
+  cinfo->dest = &destination_->manager.pub;
+  cinfo->image_width = JDIMENSION(width);
+  cinfo->image_height = JDIMENSION(height);
+  cinfo->input_components = direct32 ? 4 : 3;
+  cinfo->in_color_space = direct32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+  const int quality = quality_;
+  if (int code = c_->Try([cinfo, quality] {
+        jpeg_set_defaults(cinfo);
+        jpeg_set_quality(cinfo, quality, TRUE);
+        cinfo->dct_method = JDCT_FLOAT;
+        jpeg_start_compress(cinfo, TRUE);
+      }))
+    Fail(code);
+}
+
+TJpegRowEncoder::~TJpegRowEncoder() = default;
+
+void TJpegRowEncoder::Fail(int code) {
+  out_.clear();
+  ThrowJpegError(code);
+}
+
+void TJpegRowEncoder::Rows(const TBitmap& rows, int first, int count) {
+  j_compress_ptr cinfo = &c_->cinfo;
+  while (count > 0) {
+    const int n = std::min(kRowsPerBlock, count);
+    for (int i = 0; i < n; ++i) {
+      std::uint8_t*& row = rowPointers_[std::size_t(i)];
+      if (direct_) {
+        row = const_cast<std::uint8_t*>(rows.ScanLine(first + i));
+      } else {
+        row = &converted_[std::size_t(rows.Width()) * 3 * std::size_t(i)];
+        ConvertRow(rows, first + i, lut_, row);
+      }
+    }
+    // libjpeg may take fewer rows than offered; offer the rest again.
+    JSAMPARRAY block = rowPointers_.data();
+    int taken = 0;
+    int code = c_->Try([cinfo, block, n, &taken] {
+      while (taken < n) {
+        const JDIMENSION got = jpeg_write_scanlines(cinfo, block + taken, JDIMENSION(n - taken));
+        if (got == 0) break;
+        taken += int(got);
+      }
+    });
+    if (!code && taken < n) code = JERR_TOO_LITTLE_DATA;
+    if (code) Fail(code);
+    first += n;
+    count -= n;
+  }
+}
+
+void TJpegRowEncoder::Finish() {
+  j_compress_ptr cinfo = &c_->cinfo;
+  if (int code = c_->Try([cinfo] { jpeg_finish_compress(cinfo); })) Fail(code);
+}
+
+}  // namespace glintmend
