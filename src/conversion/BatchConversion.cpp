@@ -1,5 +1,6 @@
 #include "conversion/BatchConversion.h"
 
+#include "conversion/StreamedConversion.h"
 #include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
 #include "core/jpeg/JpegImage.h"
@@ -19,6 +20,7 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
   TPicture picture;
   TBitmap raster;
   TJPEGImage jpegImage;
+  TStreamBuffers streamBuffers;
   const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -26,6 +28,15 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
     observer.Progress(i, count, source);
     if (!FileExists(source)) {
       observer.Skipped(source);
+      continue;
+    }
+    // A JPEG source streams: rows go from the decoder through the repair
+    // to the encoder while still in cache, and the raster is never made.
+    if (jpeg && StreamsFrom(source)) {
+      const TSpot spot{parameters.X(), parameters.Y(), parameters.W()};
+      const std::exception_ptr encodeError = EncodeRepairedJpeg(
+          source, {&spot, 1}, static_cast<std::uint8_t>(parameters.Q()), streamBuffers);
+      SaveJpegOutput(source, streamBuffers.encoded, encodeError, observer);
       continue;
     }
 

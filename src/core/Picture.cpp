@@ -45,12 +45,16 @@ std::string PictureExtension(const std::string& path) {
   return path.substr(delimiter + 1);
 }
 
-void TPicture::LoadFromFile(const std::string& path) {
+const TGraphicKind* FindGraphicKind(const std::string& path) {
   const std::string extension = PictureExtension(path);
-  const TGraphicKind* kind = nullptr;
-  for (auto it = kKinds.rbegin(); it != kKinds.rend() && !kind; ++it)
-    if (SameTextAscii(extension, it->extension)) kind = &*it;
-  if (!kind) throw EInvalidGraphic::UnknownExtension(extension);
+  for (auto it = kKinds.rbegin(); it != kKinds.rend(); ++it)
+    if (SameTextAscii(extension, it->extension)) return &*it;
+  return nullptr;
+}
+
+void TPicture::LoadFromFile(const std::string& path) {
+  const TGraphicKind* kind = FindGraphicKind(path);
+  if (!kind) throw EInvalidGraphic::UnknownExtension(PictureExtension(path));
 
   std::unique_ptr<TGraphic> graphic = kind->create();
   graphic->LoadFromFile(path);

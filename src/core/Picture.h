@@ -22,6 +22,10 @@ struct TGraphicKind {
 // jpeg, jpg. The loader searches them from the last to the first.
 std::span<const TGraphicKind> RegisteredGraphicKinds() noexcept;
 
+// The kind the picture loader takes for a path (by its extension, ignoring
+// case), or nullptr when it knows none.
+const TGraphicKind* FindGraphicKind(const std::string& path);
+
 // The extension of a path's name part (after its last "/"), from its last
 // dot, without the dot, as written; empty when the name has no dot.
 std::string PictureExtension(const std::string& path);

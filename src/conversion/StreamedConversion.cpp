@@ -1,0 +1,36 @@
+#include "conversion/StreamedConversion.h"
+
+#include "core/FileIO.h"
+#include "core/jpeg/JpegImage.h"
+#include "core/jpeg/JpegRowEncoder.h"
+#include "core/OutputNames.h"
+#include "core/Picture.h"
+
+namespace glintmend {
+
+bool StreamsFrom(const std::string& source) {
+  const TGraphicKind* kind = FindGraphicKind(source);
+  return kind && dynamic_cast<TJPEGImage*>(kind->create().get()) != nullptr;
+}
+
+std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const TSpot> spots,
+                                      int quality, TStreamBuffers& buffers) {
+  ReadWholeFile(source, buffers.source);
+  TJpegRowEncoder encoder(quality, buffers.encoded);
+  return StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, encoder, buffers.rows);
+}
+
+void SaveJpegOutput(const std::string& source, const std::vector<std::uint8_t>& encoded,
+                    std::exception_ptr encodeError, TBatchObserver& observer) {
+  const std::string outputPath = MakeJpgSaveName(source);
+  try {
+    if (encodeError) std::rethrow_exception(encodeError);
+    WriteWholeFile(outputPath, encoded.data(), encoded.size());
+  } catch (const std::exception& error) {
+    observer.JpgSaveError(outputPath, error);
+    return;
+  }
+  observer.Written(outputPath);
+}
+
+}  // namespace glintmend

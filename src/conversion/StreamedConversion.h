@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/BatchConversion.h"
+#include "core/jpeg/StreamedJpegRepair.h"
+#include "core/SpotRepair.h"
+
+namespace glintmend {
+
+// Memory a batch streams its files through, kept from file to file.
+struct TStreamBuffers {
+  std::vector<std::uint8_t> source;   // the source file
+  std::vector<std::uint8_t> encoded;  // the JPEG output
+  TRowBuffers rows;
+};
+
+// True when the picture loader reads the source as a JPEG picture: such a
+// source can be converted without ever holding its raster.
+bool StreamsFrom(const std::string& source);
+
+// Reads a JPEG source, decodes it, repairs the spots and encodes the rows
+// at `quality` into buffers.encoded as they come: the bytes the batch's
+// JPEG object would make of the whole repaired raster. Errors of reading or
+// decoding leave, as the picture loader's would; an encoding error is
+// returned, to be reported as a JPEG save failure once the output has its
+// name.
+std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const TSpot> spots,
+                                      int quality, TStreamBuffers& buffers);
+
+// Saves an encoded JPEG output of `source` under its next free name, or
+// reports the encoding error there: what the batch does after encoding.
+void SaveJpegOutput(const std::string& source, const std::vector<std::uint8_t>& encoded,
+                    std::exception_ptr encodeError, TBatchObserver& observer);
+
+}  // namespace glintmend
