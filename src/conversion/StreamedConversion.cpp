@@ -20,7 +20,7 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
   return StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, encoder, buffers.rows);
 }
 
-void SaveJpegOutput(const std::string& source, const std::vector<std::uint8_t>& encoded,
+void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
                     std::exception_ptr encodeError, TBatchObserver& observer) {
   const std::string outputPath = MakeJpgSaveName(source);
   try {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/BatchConversion.h"
+#include "core/ByteBuffer.h"
 #include "core/jpeg/StreamedJpegRepair.h"
 #include "core/SpotRepair.h"
 
@@ -13,8 +14,8 @@ namespace glintmend {
 
 // Memory a batch streams its files through, kept from file to file.
 struct TStreamBuffers {
-  std::vector<std::uint8_t> source;   // the source file
-  std::vector<std::uint8_t> encoded;  // the JPEG output
+  TByteBuffer source;   // the source file
+  TByteBuffer encoded;  // the JPEG output
   TRowBuffers rows;
 };
 
@@ -33,7 +34,7 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
 
 // Saves an encoded JPEG output of `source` under its next free name, or
 // reports the encoding error there: what the batch does after encoding.
-void SaveJpegOutput(const std::string& source, const std::vector<std::uint8_t>& encoded,
+void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
                     std::exception_ptr encodeError, TBatchObserver& observer);
 
 }  // namespace glintmend

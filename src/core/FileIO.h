@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ByteBuffer.h"
+
 namespace glintmend {
 
 // The path made absolute (for messages), without touching the file system
@@ -21,6 +23,7 @@ bool FileExists(const std::string& path);
 // cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
+void ReadWholeFile(const std::string& path, TByteBuffer& into);
 
 // A file created with create-always semantics (an existing one is
 // truncated). EFCreateError when it cannot be created (no file is left),

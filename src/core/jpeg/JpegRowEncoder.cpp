@@ -12,41 +12,57 @@ namespace glintmend {
 
 namespace {
 
-// libjpeg's output goes straight into the vector; it grows by doubling.
-struct TVectorDestination {
+// libjpeg's output goes straight into a growable buffer (a vector, or a
+// byte buffer that is not zeroed first); it grows by doubling.
+struct TBufferDestination {
   jpeg_destination_mgr pub;  // first: libjpeg sees only this
-  std::vector<std::uint8_t>* out;
+  void* out;
+  std::uint8_t* (*resize)(void* out, std::size_t size);  // new data(); throws bad_alloc
+  std::size_t (*size)(const void* out);
 };
 
-TVectorDestination& Destination(j_compress_ptr cinfo) {
-  return *reinterpret_cast<TVectorDestination*>(cinfo->dest);
+template <class Buffer>
+std::uint8_t* ResizeBuffer(void* out, std::size_t size) {
+  auto* buffer = static_cast<Buffer*>(out);
+  buffer->resize(size);
+  return buffer->data();
+}
+
+template <class Buffer>
+std::size_t BufferSize(const void* out) {
+  return static_cast<const Buffer*>(out)->size();
+}
+
+TBufferDestination& Destination(j_compress_ptr cinfo) {
+  return *reinterpret_cast<TBufferDestination*>(cinfo->dest);
 }
 
 void InitDestination(j_compress_ptr cinfo) {
-  TVectorDestination& d = Destination(cinfo);
-  d.pub.next_output_byte = d.out->data();
-  d.pub.free_in_buffer = d.out->size();
+  TBufferDestination& d = Destination(cinfo);
+  const std::size_t size = d.size(d.out);
+  d.pub.next_output_byte = d.resize(d.out, size);
+  d.pub.free_in_buffer = size;
 }
 
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
-  TVectorDestination& d = Destination(cinfo);
-  const std::size_t used = d.out->size();  // libjpeg filled all of it
-  bool grown = true;
+  TBufferDestination& d = Destination(cinfo);
+  const std::size_t used = d.size(d.out);  // libjpeg filled all of it
+  std::uint8_t* data = nullptr;
   try {
-    d.out->resize(used * 2);
+    data = d.resize(d.out, used * 2);
   } catch (const std::exception&) {
-    grown = false;
+    data = nullptr;
   }
   // Nothing with a destructor is alive here: libjpeg may jump out.
-  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-  d.pub.next_output_byte = d.out->data() + used;
-  d.pub.free_in_buffer = d.out->size() - used;
+  if (!data) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  d.pub.next_output_byte = data + used;
+  d.pub.free_in_buffer = used;
   return TRUE;
 }
 
 void TermDestination(j_compress_ptr cinfo) {
-  TVectorDestination& d = Destination(cinfo);
-  d.out->resize(d.out->size() - d.pub.free_in_buffer);
+  TBufferDestination& d = Destination(cinfo);
+  d.resize(d.out, d.size(d.out) - d.pub.free_in_buffer);
 }
 
 // Rows are converted and handed to libjpeg in blocks of at most this many
@@ -80,14 +96,22 @@ void ConvertRow(const TBitmap& raster, int y, const std::array<std::uint8_t, 3 *
 }  // namespace
 
 struct TJpegRowEncoder::TDestination {
-  TVectorDestination manager;
+  TBufferDestination manager;
 };
 
 TJpegRowEncoder::TJpegRowEncoder(int quality, std::vector<std::uint8_t>& out)
-    : quality_(quality), out_(out) {}
+    : destination_(std::make_unique<TDestination>()), quality_(quality) {
+  destination_->manager = {{}, &out, ResizeBuffer<std::vector<std::uint8_t>>, BufferSize<std::vector<std::uint8_t>>};
+}
+
+TJpegRowEncoder::TJpegRowEncoder(int quality, TByteBuffer& out)
+    : destination_(std::make_unique<TDestination>()), quality_(quality) {
+  destination_->manager = {{}, &out, ResizeBuffer<TByteBuffer>, BufferSize<TByteBuffer>};
+}
 
 void TJpegRowEncoder::Start(const TBitmap& format, int width, int height) {
-  out_.clear();
+  TBufferDestination& out = destination_->manager;
+  out.resize(out.out, 0);
   // 24-bit rows and plain 32-bit rows go to libjpeg as they are; the other
   // formats through a block of converted rows.
   const bool direct32 = format.BitsPerPixel() == 32 && !format.HasBitFields();
@@ -103,15 +127,12 @@ void TJpegRowEncoder::Start(const TBitmap& format, int width, int height) {
     if (!direct_) converted_.resize(std::size_t(width) * 3 * kRowsPerBlock);
     // A first guess at the output size; the capacity of earlier streams is
     // kept.
-    out_.resize(std::max<std::size_t>(std::size_t(1) << 16, std::size_t(width) * std::size_t(height) / 2));
+    out.resize(out.out, std::max<std::size_t>(std::size_t(1) << 16, std::size_t(width) * std::size_t(height) / 2));
   } catch (const std::bad_alloc&) {
-    out_.clear();
-    throw EJPEG(JERR_OUT_OF_MEMORY);
+    Fail(JERR_OUT_OF_MEMORY);
   }
 
   c_ = std::make_unique<TJpegCompressor>();
-  destination_ = std::make_unique<TDestination>();
-  destination_->manager.out = &out_;
   destination_->manager.pub.init_destination = InitDestination;
   destination_->manager.pub.empty_output_buffer = EmptyOutputBuffer;
   destination_->manager.pub.term_destination = TermDestination;
@@ -134,7 +155,7 @@ void TJpegRowEncoder::Start(const TBitmap& format, int width, int height) {
 TJpegRowEncoder::~TJpegRowEncoder() = default;
 
 void TJpegRowEncoder::Fail(int code) {
-  out_.clear();
+  destination_->manager.resize(destination_->manager.out, 0);
   ThrowJpegError(code);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ByteBuffer.h"
 #include "core/Raster.h"
 #include "core/RowSink.h"
 
@@ -18,12 +19,13 @@ class TJpegCompressor;
 // baseline) and the floating-point DCT, all tables written. However the
 // rows are split, the stream is the same bytes.
 //
-// The stream goes into `out`, which keeps its capacity from one image to
-// the next. Every step fails with EJPEG on a libjpeg error, and out is then
+// The stream goes into `out` (a vector, or a byte buffer, which is not
+// zeroed first), which keeps its capacity from one image to the next. Every step fails with EJPEG on a libjpeg error, and out is then
 // empty.
 class TJpegRowEncoder final : public TRowSink {
  public:
   TJpegRowEncoder(int quality, std::vector<std::uint8_t>& out);
+  TJpegRowEncoder(int quality, TByteBuffer& out);
   TJpegRowEncoder(const TJpegRowEncoder&) = delete;
   TJpegRowEncoder& operator=(const TJpegRowEncoder&) = delete;
   ~TJpegRowEncoder() override;
@@ -36,11 +38,10 @@ class TJpegRowEncoder final : public TRowSink {
  private:
   [[noreturn]] void Fail(int code);
 
-  std::unique_ptr<TJpegCompressor> c_;
   struct TDestination;
   std::unique_ptr<TDestination> destination_;
+  std::unique_ptr<TJpegCompressor> c_;
   int quality_;
-  std::vector<std::uint8_t>& out_;
   bool direct_ = false;  // rows go to libjpeg as they are
   std::array<std::uint8_t, 3 * 256> lut_{};
   std::vector<std::uint8_t*> rowPointers_;
