@@ -31,12 +31,17 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
       continue;
     }
     // A JPEG source streams: rows go from the decoder through the repair
-    // to the encoder while still in cache, and the raster is never made.
-    if (jpeg && StreamsFrom(source)) {
+    // to the encoder or the file while still in cache, and the raster is
+    // never made.
+    if (StreamsFrom(source)) {
       const TSpot spot{parameters.X(), parameters.Y(), parameters.W()};
-      const std::exception_ptr encodeError = EncodeRepairedJpeg(
-          source, {&spot, 1}, static_cast<std::uint8_t>(parameters.Q()), streamBuffers);
-      SaveJpegOutput(source, streamBuffers.encoded, encodeError, observer);
+      if (jpeg) {
+        const std::exception_ptr encodeError = EncodeRepairedJpeg(
+            source, {&spot, 1}, static_cast<std::uint8_t>(parameters.Q()), streamBuffers);
+        SaveJpegOutput(source, streamBuffers.encoded, encodeError, observer);
+      } else {
+        StreamJpegToBmp(source, {&spot, 1}, streamBuffers, observer);
+      }
       continue;
     }
 

@@ -1,5 +1,6 @@
 #include "conversion/StreamedConversion.h"
 
+#include "core/bmp/BmpRowWriter.h"
 #include "core/FileIO.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/jpeg/JpegRowEncoder.h"
@@ -30,6 +31,17 @@ void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
     observer.JpgSaveError(outputPath, error);
     return;
   }
+  observer.Written(outputPath);
+}
+
+void StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
+                     TBatchObserver& observer) {
+  ReadWholeFile(source, buffers.source);
+  const std::string outputPath = MakeBmpSaveName(source);
+  TBmpRowWriter writer(outputPath);
+  const std::exception_ptr writeError =
+      StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, writer, buffers.rows);
+  if (writeError) std::rethrow_exception(writeError);
   observer.Written(outputPath);
 }
 

@@ -37,4 +37,14 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
 void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
                     std::exception_ptr encodeError, TBatchObserver& observer);
 
+// Converts an existing JPEG source to a BMP output as the batch does, but
+// with each row written to its place in the file as soon as it is
+// repaired. The name is made before decoding (the batch writes nothing
+// meanwhile); a decoding error removes the file again, so only a complete
+// output ever stays. Reading and decoding errors leave first, then the
+// writer's (the file cannot be created or written), like WriteBmp's after
+// the whole raster was made.
+void StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
+                     TBatchObserver& observer);
+
 }  // namespace glintmend

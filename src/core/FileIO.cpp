@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "core/Errors.h"
 
@@ -131,7 +132,14 @@ void TFileWriter::Write(const void* data, std::size_t size) {
   buffer_.insert(buffer_.end(), p, p + size);
 }
 
-void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
+void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) { GatherAt(-1, pieces, count); }
+
+void TFileWriter::WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count) {
+  if (offset > std::uint64_t(std::numeric_limits<off_t>::max())) throw EWriteError();
+  GatherAt(off_t(offset), pieces, count);
+}
+
+void TFileWriter::GatherAt(off_t offset, const struct iovec* pieces, std::size_t count) {
   if (fd_ < 0) throw EWriteError();
   Flush();
   std::vector<struct iovec> rest(pieces, pieces + count);
@@ -142,9 +150,11 @@ void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
       continue;
     }
     const int n = int(std::min<std::size_t>(rest.size() - first, IOV_MAX));
-    ssize_t written = ::writev(fd_, rest.data() + first, n);
+    ssize_t written = offset < 0 ? ::writev(fd_, rest.data() + first, n)
+                                 : ::pwritev(fd_, rest.data() + first, n, offset);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw EWriteError();
+    if (offset >= 0) offset += written;
     // Skip what went out; a piece written in part starts further on.
     while (first < rest.size() && std::size_t(written) >= rest[first].iov_len) {
       written -= ssize_t(rest[first].iov_len);

@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/types.h>
 #include <sys/uio.h>
 
 #include <cstddef>
@@ -39,12 +40,16 @@ class TFileWriter {
   // Writes the pieces in order straight from their memory (after what is
   // buffered): a large output made of many pieces is not copied.
   void WriteGather(const struct iovec* pieces, std::size_t count);
+  // The same at a place of the file, after what is buffered; the file's
+  // position does not move.
+  void WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count);
   // Flushes and closes; reports a failure as EWriteError.
   void Close();
 
  private:
   void Flush();
   void WriteRaw(const std::uint8_t* data, std::size_t size);
+  void GatherAt(off_t offset, const struct iovec* pieces, std::size_t count);  // -1: at the position
   int fd_ = -1;
   std::vector<std::uint8_t> buffer_;
 };

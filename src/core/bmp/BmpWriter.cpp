@@ -35,12 +35,11 @@ struct TLayout {
   std::uint32_t imageSize = 0;
 };
 
-TLayout LayoutFor(const TBitmap& r) {
+TLayout LayoutFor(const TBitmap& r, int width, int height) {
   TLayout l;
   const int bpp = r.BitsPerPixel();
   // Core headers hold 16-bit sizes and no masks.
-  l.core = r.HeaderKind == THeaderKind::Core && !r.HasBitFields() && r.Width() <= 0xFFFF &&
-           r.Height() <= 0xFFFF;
+  l.core = r.HeaderKind == THeaderKind::Core && !r.HasBitFields() && width <= 0xFFFF && height <= 0xFFFF;
   l.bitFields = !l.core && (bpp == 16 || bpp == 32) && r.HasBitFields();
   const std::size_t palette = r.Palette().size();
   if (bpp <= 8) {
@@ -53,11 +52,11 @@ TLayout LayoutFor(const TBitmap& r) {
   const std::uint32_t table = std::uint32_t(l.entries) * (l.core ? 3 : 4);
   l.offBits = kFileHeaderSize + header + (l.bitFields ? kMaskBytes : 0) + table;
   // Below 2 GiB: the raster could not have been made otherwise.
-  l.imageSize = std::uint32_t(r.Stride() * std::size_t(r.Height()));
+  l.imageSize = std::uint32_t(TBitmap::StrideFor(width, bpp) * std::size_t(height));
   return l;
 }
 
-std::vector<std::uint8_t> Headers(const TBitmap& r, const TLayout& l) {
+std::vector<std::uint8_t> Headers(const TBitmap& r, int width, int height, const TLayout& l) {
   std::vector<std::uint8_t> b;
   b.reserve(l.offBits);
   b.push_back('B');
@@ -67,14 +66,14 @@ std::vector<std::uint8_t> Headers(const TBitmap& r, const TLayout& l) {
   PutU32(b, l.offBits);
   if (l.core) {
     PutU32(b, kCoreHeaderSize);
-    PutU16(b, std::uint32_t(r.Width()));
-    PutU16(b, std::uint32_t(r.Height()));
+    PutU16(b, std::uint32_t(width));
+    PutU16(b, std::uint32_t(height));
     PutU16(b, 1);
     PutU16(b, std::uint32_t(r.BitsPerPixel()));
   } else {
     PutU32(b, kInfoHeaderSize);
-    PutU32(b, std::uint32_t(r.Width()));
-    PutU32(b, std::uint32_t(r.Height()));
+    PutU32(b, std::uint32_t(width));
+    PutU32(b, std::uint32_t(height));
     PutU16(b, 1);
     PutU16(b, std::uint32_t(r.BitsPerPixel()));
     PutU32(b, l.bitFields ? kBiBitFields : kBiRgb);
@@ -118,9 +117,13 @@ void EmitRows(const TBitmap& raster, Emit&& emit) {
 
 }  // namespace
 
+std::vector<std::uint8_t> BmpHeaders(const TBitmap& format, int width, int height) {
+  return Headers(format, width, height, LayoutFor(format, width, height));
+}
+
 void EncodeBmp(const TBitmap& raster, const TByteSink& sink) {
   if (raster.Empty()) return;
-  const std::vector<std::uint8_t> headers = Headers(raster, LayoutFor(raster));
+  const std::vector<std::uint8_t> headers = BmpHeaders(raster, raster.Width(), raster.Height());
   sink(headers.data(), headers.size());
   EmitRows(raster, sink);
 }
@@ -128,7 +131,7 @@ void EncodeBmp(const TBitmap& raster, const TByteSink& sink) {
 void WriteBmp(const TBitmap& raster, const std::string& path) {
   TFileWriter file(path);
   if (!raster.Empty()) {
-    const std::vector<std::uint8_t> headers = Headers(raster, LayoutFor(raster));
+    const std::vector<std::uint8_t> headers = BmpHeaders(raster, raster.Width(), raster.Height());
     file.Write(headers.data(), headers.size());
     // Rows go out straight from the raster, many to a system call.
     constexpr std::size_t kBatch = 1024;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Raster.h"
 
@@ -26,6 +27,11 @@ using TByteSink = std::function<void(const std::uint8_t* data, std::size_t size)
 // show. A core header has no count field, so its table always has 2^bpp
 // entries, missing ones black.
 void EncodeBmp(const TBitmap& raster, const TByteSink& sink);
+
+// What EncodeBmp puts before the rows of a raster of width x height pixels
+// in the storage format of `format` (depth, palette, masks, resolution,
+// header kind; its own size does not matter).
+std::vector<std::uint8_t> BmpHeaders(const TBitmap& format, int width, int height);
 
 // Creates the file (an existing one is truncated) and writes EncodeBmp's
 // bytes. EFCreateError when it cannot be created, EWriteError on a short
