@@ -13,13 +13,18 @@ struct TCliArguments {
   std::vector<std::string> options;
   std::vector<std::string> files;
   std::string error;  // for UsageError
+  // --jobs N: how many files are worked on at once; 0 when not given.
+  unsigned jobs = 0;
 };
 
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
 // arguments, and any other argument beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
-// No source path at all is a usage error too.
+// No source path at all is a usage error too. "--jobs" takes a number from
+// 1 to kMaxJobs as the next argument or after "=".
 TCliArguments ParseCliArguments(const std::vector<std::string>& args);
+
+inline constexpr unsigned kMaxJobs = 1024;
 
 // The text --help prints.
 std::string CliUsage();

@@ -10,6 +10,7 @@
 #include "cli/CliReporter.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
+#include "conversion/ParallelBatch.h"
 #include "core/Parameter.h"
 #include "settings/CommandLineOptions.h"
 #include "settings/ParameterControls.h"
@@ -49,8 +50,10 @@ int main(int argc, char** argv) {
 
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+  const unsigned jobs = arguments.jobs ? arguments.jobs : AvailableCpus();
   try {
-    RunBatch(arguments.files, parameters, reporter);
+    if (jobs == 1) RunBatch(arguments.files, parameters, reporter);
+    else RunParallelBatch(arguments.files, parameters, reporter, jobs);
   } catch (const std::exception& error) {
     reporter.Failed(error);
     return kFailed;

@@ -187,7 +187,7 @@ TEST(Cli, HelpAndVersion) {
   TScratchDir dir;
   const TRun help = RunCli(dir, {"img.bmp", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--] FILE...\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--jobs N] [--] FILE...\n", 0), 0u);
   const TRun version = RunCli(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("glintmend-cli ", 0), 0u);

@@ -24,7 +24,8 @@ void Reshape(TBitmap& rows, const TJpegRowDecoder& decoder, int height) {
 
 std::exception_ptr StreamJpegRepair(const std::uint8_t* data, std::size_t size,
                                     std::span<const TSpot> spots, TRowSink& sink,
-                                    TRowBuffers& buffers) {
+                                    TRowBuffers& buffers,
+                                    const std::function<void()>& checkpoint) {
   TJpegRowDecoder decoder(data, size);
   const int width = decoder.Width(), height = decoder.Height();
   TBitmap& strip = buffers.strip;
@@ -40,6 +41,7 @@ std::exception_ptr StreamJpegRepair(const std::uint8_t* data, std::size_t size,
     }
   };
   auto decodeInto = [&](TBitmap& rows, int count) {
+    if (checkpoint) checkpoint();
     buffers.pointers.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) buffers.pointers[std::size_t(i)] = rows.MutableScanLine(i);
     decoder.ReadRows(buffers.pointers.data(), count);

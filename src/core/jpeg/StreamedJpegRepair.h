@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -30,8 +31,12 @@ struct TRowBuffers {
 // nothing more, the file is decoded to its end so that a decoding error
 // still comes first, and the sink's error is then returned. Null when the
 // sink took every row.
+//
+// `checkpoint`, when given, runs before each group of rows: it may wait
+// (a paused batch) or throw to abandon the image (a cancelled one).
 std::exception_ptr StreamJpegRepair(const std::uint8_t* data, std::size_t size,
                                     std::span<const TSpot> spots, TRowSink& sink,
-                                    TRowBuffers& buffers);
+                                    TRowBuffers& buffers,
+                                    const std::function<void()>& checkpoint = {});
 
 }  // namespace glintmend
