@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "core/bmp/BmpWriter.h"
@@ -180,6 +181,57 @@ TEST(Cli, ExitStatusAndMessages) {
       EXPECT_NE(run.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << run.err;
     for (const std::string& name : c.notThere) EXPECT_FALSE(std::filesystem::exists(f / name)) << c.what;
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << "no progress unless on a terminal";
+  }
+}
+
+// --jobs N gives what --jobs 1 gives: the lines of both streams, the exit
+// status and every file.
+TEST(Cli, JobsGiveTheSequentialRunsLinesFilesAndStatus) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* blockedDir;
+  };
+  const Case cases[] = {
+      {"listed twice, an earlier output as a source", {"X=3", "Y=3", "W=3", "img.bmp", "img.bmp", "img_.bmp",
+                                                       "photo.jpg", "photo_.bmp", "gone.bmp", "other.bmp"}, nullptr},
+      {"JPEG save failures", {"T=1", "img.bmp", "photo.jpg", "img.bmp", "other.bmp"}, "img_.jpg"},
+      {"an error ends the run", {"T=1", "photo.jpg", "img.bmp", "text.bmp", "other.bmp", "photo.jpg"}, nullptr},
+  };
+  auto files = [](const TScratchDir& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      found[entry.path().filename().string()] = entry.is_directory() ? "(folder)" : ReadFile(entry.path().string());
+    return found;
+  };
+  for (const Case& c : cases) {
+    TRun first;
+    std::map<std::string, std::string> firstFiles;
+    for (const char* jobs : {"1", "2", "4"}) {
+      TFixture f;
+      if (c.blockedDir) std::filesystem::create_directory(f / c.blockedDir);
+      std::vector<std::string> args = {"--jobs", jobs};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      TRun run = RunCli(f.dir, args);
+      // Messages name the scratch folder, which differs from run to run.
+      for (std::size_t at; (at = run.err.find(f.dir.Path())) != std::string::npos;)
+        run.err.replace(at, f.dir.Path().size(), "<dir>");
+      if (std::string(jobs) == "1") {
+        first = run;
+        firstFiles = files(f.dir);
+        continue;
+      }
+      EXPECT_EQ(run.status, first.status) << c.what << ", --jobs " << jobs;
+      EXPECT_EQ(run.out, first.out) << c.what << ", --jobs " << jobs;
+      EXPECT_EQ(run.err, first.err) << c.what << ", --jobs " << jobs;
+      EXPECT_TRUE(files(f.dir) == firstFiles) << c.what << ", --jobs " << jobs;
+    }
+  }
+  TScratchDir dir;
+  for (const char* bad : {"0", "x", "1025", "-1"}) {
+    const TRun run = RunCli(dir, {"--jobs", bad, "img.bmp"});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("--jobs " + std::string(bad) + ": expected a number from 1 to 1024"), std::string::npos);
   }
 }
 
