@@ -111,14 +111,28 @@ void Encode(const TBitmap& raster, int quality, TSlot& slot) {
 
 }  // namespace
 
+TBatchSettings TBatchSettings::Read(TConversionParameters& parameters) {
+  TBatchSettings settings;
+  settings.jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
+  settings.spots = {{parameters.X(), parameters.Y(), parameters.W()}};
+  settings.quality = static_cast<std::uint8_t>(parameters.Q());
+  return settings;
+}
+
 bool RunParallelBatch(const std::vector<std::string>& files, TConversionParameters& parameters,
+                      TBatchObserver& observer, unsigned jobs, TWorkGate* gate) {
+  if (files.empty()) return true;
+  return RunParallelBatch(files, TBatchSettings::Read(parameters), observer, jobs, gate);
+}
+
+bool RunParallelBatch(const std::vector<std::string>& files, const TBatchSettings& settings,
                       TBatchObserver& observer, unsigned jobs, TWorkGate* gate) {
   if (files.empty()) return true;
   if (jobs == 0) jobs = 1;
   if (jobs > files.size()) jobs = unsigned(files.size());
-  const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
-  const std::vector<TSpot> spots = {{parameters.X(), parameters.Y(), parameters.W()}};
-  const auto quality = static_cast<std::uint8_t>(parameters.Q());
+  const bool jpeg = settings.jpeg;
+  const std::vector<TSpot>& spots = settings.spots;
+  const std::uint8_t quality = settings.quality;
 
   std::vector<TWorkerBuffers> workerBuffers(jobs);
   std::vector<TSlot> slots(std::size_t(jobs) + 1);
