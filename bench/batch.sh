@@ -43,9 +43,9 @@ echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 json=$(mktemp)
 trap 'rm -f "$json"; rm -f "$PHOTOS"/p*_*.jpg "$LARGE"/large_*.jpg' EXIT
 
-# Mean of the first command over the mean of the second, from hyperfine's JSON.
+# Median of the first command over the median of the second, from hyperfine's JSON.
 ratio() {  # LABEL TARGET
-  awk -F'[:,]' -v label="$1" -v target="$2" '/"mean"/ { m[n++] = $2 } END {
+  awk -F'[:,]' -v label="$1" -v target="$2" '/"median"/ { m[n++] = $2 } END {
     printf "%s: %.3f s / %.3f s = %.2f (target %s)\n", label, m[0], m[1], m[0] / m[1], target }' "$json"
 }
 
@@ -67,7 +67,7 @@ if [ "$(nproc)" -ge 2 ]; then
   hyperfine --warmup 1 --runs "$RUNS" --prepare "rm -f $PHOTOS/p*_*.jpg" --export-json "$json" \
     -n "glintmend-cli --jobs 1" "taskset -c 0,1 $CLI --jobs 1 T=1 Q=90 $PHOTOS/p??.jpg > /dev/null" \
     -n "glintmend-cli --jobs 2" "taskset -c 0,1 $CLI --jobs 2 T=1 Q=90 $PHOTOS/p??.jpg > /dev/null"
-  awk -F'[:,]' '/"mean"/ { m[n++] = $2 } END {
+  awk -F'[:,]' '/"median"/ { m[n++] = $2 } END {
     printf "--jobs 2 against --jobs 1: %.2f x faster (target >= 1.8 on an idle machine)\n", m[0] / m[1] }' "$json"
 fi
 
