@@ -21,6 +21,7 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
   TBitmap raster;
   TJPEGImage jpegImage;
   TStreamBuffers streamBuffers;
+  TByteBuffer encoded;
   const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -37,8 +38,8 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
       const TSpot spot{parameters.X(), parameters.Y(), parameters.W()};
       if (jpeg) {
         const std::exception_ptr encodeError = EncodeRepairedJpeg(
-            source, {&spot, 1}, static_cast<std::uint8_t>(parameters.Q()), streamBuffers);
-        SaveJpegOutput(source, streamBuffers.encoded, encodeError, observer);
+            source, {&spot, 1}, static_cast<std::uint8_t>(parameters.Q()), streamBuffers, encoded);
+        SaveJpegOutput(source, encoded, encodeError, observer);
       } else {
         StreamJpegToBmp(source, {&spot, 1}, streamBuffers, observer);
       }

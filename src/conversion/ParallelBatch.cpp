@@ -11,7 +11,7 @@
 #include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
 #include "core/Graphic.h"
-#include "core/jpeg/JpegRowEncoder.h"
+#include "core/jpeg/JpegEncoder.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 
@@ -96,19 +96,6 @@ void LoadRepaired(const std::string& source, std::span<const TSpot> spots, TWork
   RepairSpots(raster, spots);
 }
 
-void Encode(const TBitmap& raster, int quality, TSlot& slot) {
-  try {
-    slot.encoded.clear();
-    if (raster.Empty()) return;
-    TJpegRowEncoder encoder(quality, slot.encoded);
-    encoder.Start(raster, raster.Width(), raster.Height());
-    encoder.Rows(raster, 0, raster.Height());
-    encoder.Finish();
-  } catch (const std::exception&) {
-    slot.encodeError = std::current_exception();
-  }
-}
-
 }  // namespace
 
 TBatchSettings TBatchSettings::Read(TConversionParameters& parameters) {
@@ -148,14 +135,18 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchSetting
     slot.encodeError = nullptr;
     if (slot.skipped) return;
     if (jpeg && StreamsFrom(source)) {
-      ReadWholeFile(source, buffers.stream.source);
-      TJpegRowEncoder encoder(quality, slot.encoded);
-      const TByteBuffer& bytes = buffers.stream.source;
-      slot.encodeError = StreamJpegRepair(bytes.data(), bytes.size(), spots, encoder, buffers.stream.rows, checkpoint);
+      slot.encodeError = EncodeRepairedJpeg(source, spots, quality, buffers.stream, slot.encoded, checkpoint);
       return;
     }
     LoadRepaired(source, spots, buffers, slot.raster, checkpoint);
-    if (jpeg) Encode(slot.raster, quality, slot);
+    if (!jpeg) return;
+    // The JPEG object's encoding in the protected block: a failure here is
+    // a JPEG save failure, reported when the output has its name.
+    try {
+      EncodeJpeg(slot.raster, quality, slot.encoded);
+    } catch (const std::exception&) {
+      slot.encodeError = std::current_exception();
+    }
   };
   work.begin = [&](std::size_t entry) { observer.Progress(entry, files.size(), files[entry]); };
   work.commit = [&](std::size_t entry, std::size_t slotIndex, std::exception_ptr prepareError) {

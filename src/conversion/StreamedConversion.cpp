@@ -15,10 +15,12 @@ bool StreamsFrom(const std::string& source) {
 }
 
 std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const TSpot> spots,
-                                      int quality, TStreamBuffers& buffers) {
+                                      int quality, TStreamBuffers& buffers, TByteBuffer& encoded,
+                                      const std::function<void()>& checkpoint) {
   ReadWholeFile(source, buffers.source);
-  TJpegRowEncoder encoder(quality, buffers.encoded);
-  return StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, encoder, buffers.rows);
+  TJpegRowEncoder encoder(quality, encoded);
+  return StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, encoder, buffers.rows,
+                          checkpoint);
 }
 
 void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,

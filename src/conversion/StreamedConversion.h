@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,8 +15,7 @@ namespace glintmend {
 
 // Memory a batch streams its files through, kept from file to file.
 struct TStreamBuffers {
-  TByteBuffer source;   // the source file
-  TByteBuffer encoded;  // the JPEG output
+  TByteBuffer source;  // the source file
   TRowBuffers rows;
 };
 
@@ -24,13 +24,14 @@ struct TStreamBuffers {
 bool StreamsFrom(const std::string& source);
 
 // Reads a JPEG source, decodes it, repairs the spots and encodes the rows
-// at `quality` into buffers.encoded as they come: the bytes the batch's
-// JPEG object would make of the whole repaired raster. Errors of reading or
+// at `quality` into `encoded` as they come: the bytes the batch's JPEG
+// object would make of the whole repaired raster. Errors of reading or
 // decoding leave, as the picture loader's would; an encoding error is
 // returned, to be reported as a JPEG save failure once the output has its
-// name.
+// name. `checkpoint` as for StreamJpegRepair.
 std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const TSpot> spots,
-                                      int quality, TStreamBuffers& buffers);
+                                      int quality, TStreamBuffers& buffers, TByteBuffer& encoded,
+                                      const std::function<void()>& checkpoint = {});
 
 // Saves an encoded JPEG output of `source` under its next free name, or
 // reports the encoding error there: what the batch does after encoding.

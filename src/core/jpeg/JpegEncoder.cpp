@@ -4,7 +4,10 @@
 
 namespace glintmend {
 
-void EncodeJpeg(const TBitmap& raster, int quality, std::vector<std::uint8_t>& out) {
+namespace {
+
+template <class Buffer>
+void EncodeInto(const TBitmap& raster, int quality, Buffer& out) {
   out.clear();
   if (raster.Empty()) return;
   TJpegRowEncoder encoder(quality, out);
@@ -12,5 +15,13 @@ void EncodeJpeg(const TBitmap& raster, int quality, std::vector<std::uint8_t>& o
   encoder.Rows(raster, 0, raster.Height());
   encoder.Finish();
 }
+
+}  // namespace
+
+void EncodeJpeg(const TBitmap& raster, int quality, std::vector<std::uint8_t>& out) {
+  EncodeInto(raster, quality, out);
+}
+
+void EncodeJpeg(const TBitmap& raster, int quality, TByteBuffer& out) { EncodeInto(raster, quality, out); }
 
 }  // namespace glintmend
