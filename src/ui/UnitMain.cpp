@@ -64,6 +64,7 @@ TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
 }
 
 TFormMain::~TFormMain() {
+  FBatch.reset();  // cancelled, and waited for
   hide();
   Guard([&] { FormDestroy(); });
   FormMain = nullptr;
@@ -219,7 +220,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !BatchRunning()) event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event) {

@@ -23,6 +23,7 @@
 #include "ui/PaintBox.h"
 #include "ui/ScrollBox.h"
 #include "ui/SpinEdit.h"
+#include "ui/WindowBatch.h"
 
 namespace glintmend {
 
@@ -94,6 +95,9 @@ class TFormMain : public QWidget {
   void RepairSpot(TBitmap& raster);
   // The parameters as the conversions read them, from the controls.
   TSpinConversionParameters ConversionParameters();
+  // A batch runs: everything that could change it or race it is disabled.
+  bool BatchRunning() const noexcept { return FBatch != nullptr; }
+  TWindowBatch* Batch() const noexcept { return FBatch.get(); }
 
   // Settings file.
   void ReadSettings();
@@ -118,6 +122,8 @@ class TFormMain : public QWidget {
   void LabelEditXChange();
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -125,6 +131,9 @@ class TFormMain : public QWidget {
 
  private:
   void CreateControls();
+  void EnableBatchControls(bool enabled);
+  void BatchFinished(const TWindowBatch::TOutcome& outcome);
+  std::unique_ptr<TWindowBatch> FBatch;
   void ApplyCommandLineOptions(const QStringList& arguments);
   std::string settingsPath_;
   bool laidOut_ = false;  // the splitters show their real sizes

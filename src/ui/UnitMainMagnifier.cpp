@@ -48,6 +48,7 @@ void TFormMain::PaintBoxBPaint(QPainter& canvas) {
 }
 
 void TFormMain::ImageAClick() {
+  if (BatchRunning()) return;  // X and Y stay as the batch read them
   // Where the pointer is now, the release point, in picture pixels: the
   // view shows the picture unscaled from its origin and moves as the box
   // scrolls.
