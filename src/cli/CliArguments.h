@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "core/SpotRepair.h"
 
 namespace glintmend {
 
@@ -13,6 +16,11 @@ struct TCliArguments {
   std::vector<std::string> options;
   std::vector<std::string> files;
   std::string error;  // for UsageError
+  // --spot X,Y,W and --spots FILE in command-line order: a spot, or a spot
+  // file still to be read.
+  std::vector<std::variant<TSpot, std::string>> spots;
+  // --detect: look for spots in the files instead of converting them.
+  bool detect = false;
   // --jobs N: how many files are worked on at once; 0 when not given.
   unsigned jobs = 0;
 };
@@ -20,8 +28,10 @@ struct TCliArguments {
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
 // arguments, and any other argument beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
-// No source path at all is a usage error too. "--jobs" takes a number from
-// 1 to kMaxJobs as the next argument or after "=".
+// No source path at all is a usage error too. "--spot", "--spots" and
+// "--jobs" take their value as the next argument or after "="; a malformed
+// spot, a --jobs that is no number from 1 to kMaxJobs, and a conversion
+// option given with "--detect", are usage errors.
 TCliArguments ParseCliArguments(const std::vector<std::string>& args);
 
 inline constexpr unsigned kMaxJobs = 1024;

@@ -8,16 +8,24 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliReporter.h"
+#include "cli/CliSpots.h"
+#include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "conversion/ParallelBatch.h"
 #include "core/Parameter.h"
+#include "core/SpotFile.h"
 #include "settings/CommandLineOptions.h"
 #include "settings/ParameterControls.h"
 
 namespace {
 
 enum TExitStatus { kDone = 0, kFailed = 1, kUsage = 2, kJpgSaveFailed = 3 };
+
+int UsageFailure(const std::string& error) {
+  std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n", error.c_str());
+  return kUsage;
+}
 
 }  // namespace
 
@@ -32,11 +40,19 @@ int main(int argc, char** argv) {
       std::puts("glintmend-cli " GLINTMEND_VERSION);
       return kDone;
     case TCliArguments::TAction::UsageError:
-      std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n",
-                   arguments.error.c_str());
-      return kUsage;
+      return UsageFailure(arguments.error);
     case TCliArguments::TAction::Run:
       break;
+  }
+  const unsigned jobs = arguments.jobs ? arguments.jobs : AvailableCpus();
+  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr, jobs);
+
+  // Every spot file is read before anything is written.
+  std::vector<TSpot> spots;
+  try {
+    spots = CollectSpots(arguments.spots);
+  } catch (const ESpotFileError& error) {
+    return UsageFailure(error.what());
   }
 
   TSpinParameter x(kRangeX.min, kRangeX.max, kRangeX.initial);
@@ -49,8 +65,8 @@ int main(int argc, char** argv) {
   ApplyCommandLineOptions(arguments.options, controls);
 
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
+  parameters.SetSpots(std::move(spots));
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-  const unsigned jobs = arguments.jobs ? arguments.jobs : AvailableCpus();
   try {
     if (jobs == 1) RunBatch(arguments.files, parameters, reporter);
     else RunParallelBatch(arguments.files, parameters, reporter, jobs);

@@ -35,13 +35,13 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
     // to the encoder or the file while still in cache, and the raster is
     // never made.
     if (StreamsFrom(source)) {
-      const TSpot spot{parameters.X(), parameters.Y(), parameters.W()};
+      const std::vector<TSpot> spots = SpotsToRepair(parameters);
       if (jpeg) {
         const std::exception_ptr encodeError = EncodeRepairedJpeg(
-            source, {&spot, 1}, static_cast<std::uint8_t>(parameters.Q()), streamBuffers, encoded);
+            source, spots, static_cast<std::uint8_t>(parameters.Q()), streamBuffers, encoded);
         SaveJpegOutput(source, encoded, encodeError, observer);
       } else {
-        StreamJpegToBmp(source, {&spot, 1}, streamBuffers, observer);
+        StreamJpegToBmp(source, spots, streamBuffers, observer);
       }
       continue;
     }

@@ -101,7 +101,7 @@ void LoadRepaired(const std::string& source, std::span<const TSpot> spots, TWork
 TBatchSettings TBatchSettings::Read(TConversionParameters& parameters) {
   TBatchSettings settings;
   settings.jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
-  settings.spots = {{parameters.X(), parameters.Y(), parameters.W()}};
+  settings.spots = SpotsToRepair(parameters);
   settings.quality = static_cast<std::uint8_t>(parameters.Q());
   return settings;
 }

@@ -15,7 +15,8 @@ namespace glintmend {
 unsigned AvailableCpus();
 
 // What a batch takes from the parameters, read once before its first file:
-// the save type, then the spot at X, Y and W, then Q.
+// the save type, then the spots (the list, or the one at X, Y and W), then
+// Q.
 struct TBatchSettings {
   bool jpeg = false;
   std::vector<TSpot> spots;

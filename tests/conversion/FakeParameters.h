@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "conversion/ConversionParameters.h"
 
@@ -13,12 +14,15 @@ class TFakeParameters final : public TConversionParameters {
   int saveTypeIndex = 0;
   std::function<std::int16_t()> qSource;
   std::function<int()> saveTypeSource;
+  std::vector<TSpot> spots;
+  int xywReads = 0;
 
-  std::int16_t X() override { return x; }
-  std::int16_t Y() override { return y; }
-  std::int16_t W() override { return w; }
+  std::int16_t X() override { return ++xywReads, x; }
+  std::int16_t Y() override { return ++xywReads, y; }
+  std::int16_t W() override { return ++xywReads, w; }
   std::int16_t Q() override { return qSource ? qSource() : q; }
   int SaveTypeIndex() override { return saveTypeSource ? saveTypeSource() : saveTypeIndex; }
+  std::span<const TSpot> Spots() override { return spots; }
 };
 
 }  // namespace glintmend::testing

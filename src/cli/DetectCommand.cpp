@@ -1,0 +1,55 @@
+#include "cli/DetectCommand.h"
+
+#include "conversion/SpotDetection.h"
+#include "core/SpotFile.h"
+
+namespace glintmend {
+
+namespace {
+
+class TDetectNotes final : public TDetectionObserver {
+ public:
+  explicit TDetectNotes(std::FILE* err) : err_(err) {}
+
+  void Skipped(const std::string& source) override { Note(source + ": skipped, no such file"); }
+  void OtherSize(const std::string& source, int width, int height, int firstWidth,
+                 int firstHeight) override {
+    Note(source + ": skipped, " + Size(width, height) + " is not the size of the first photo (" +
+         Size(firstWidth, firstHeight) + ")");
+  }
+  void Unreadable(const std::string& source, const std::exception& error) override {
+    ++unreadable;
+    Note(source + ": skipped, " + error.what());
+  }
+
+  int unreadable = 0;
+
+ private:
+  static std::string Size(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+  }
+  void Note(const std::string& text) {
+    std::fprintf(err_, "glintmend-cli: %s\n", text.c_str());
+    std::fflush(err_);
+  }
+  std::FILE* err_;
+};
+
+}  // namespace
+
+int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std::FILE* err, unsigned jobs) {
+  TDetectNotes notes(err);
+  const std::vector<TSpotCandidate> found = DetectSpots(files, notes, {}, jobs);
+  for (const TSpotCandidate& c : found) {
+    const std::string comment = "in " + std::to_string(c.photos) + " of " + std::to_string(c.photoCount) +
+                                " photos, score " + std::to_string(c.score);
+    std::fputs(FormatSpotLine(c.spot, comment).c_str(), out);
+  }
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "glintmend-cli: the spots could not be written\n");
+    return 1;
+  }
+  return notes.unreadable > 0 ? 1 : 0;
+}
+
+}  // namespace glintmend

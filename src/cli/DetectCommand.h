@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace glintmend {
+
+// glintmend-cli --detect FILE...: the defects found in the photos, one spot
+// line each on `out` ("X=.. Y=.. W=..  # in k of n photos, score s"), most
+// certain first, nothing when there is none; notes on photos left out on
+// `err`. Returns the exit status: 0, or 1 when a photo could not be read or
+// the output could not be written. `jobs` photos are decoded at once, with
+// the result of one.
+int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std::FILE* err, unsigned jobs = 1);
+
+}  // namespace glintmend

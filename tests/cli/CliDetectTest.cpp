@@ -1,0 +1,90 @@
+// glintmend-cli --detect, and its output fed back with --spots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "CliRun.h"
+#include "core/bmp/BmpWriter.h"
+#include "core/SpotFile.h"
+#include "support/DetectionSet.h"
+#include "support/ScratchDir.h"
+
+namespace glintmend {
+namespace {
+
+using testing::RunCli;
+using testing::TRun;
+using testing::TScratchDir;
+using testing::WriteFile;
+
+// The evaluation set as files: n01.jpg ... in set order.
+std::vector<std::string> WriteSet(const TScratchDir& dir) {
+  std::vector<std::string> names;
+  std::uint32_t seed = 1000;
+  for (const testing::TSetPhoto& photo : testing::SetPhotos()) {
+    const std::string name = "n" + std::to_string(names.size() + 10) + ".jpg";
+    WriteFile(dir / name, testing::SetJpeg(photo, ++seed));
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(CliDetect, PrintsASpotFileThatRepairsTheDefects) {
+  TScratchDir dir;
+  std::vector<std::string> args = WriteSet(dir);
+  TBitmap small;
+  small.SetSize(32, 24, 24);
+  WriteBmp(small, dir / "small.bmp");
+  args.insert(args.begin() + 3, "small.bmp");
+  args.insert(args.begin() + 5, "gone.jpg");
+  args.insert(args.begin(), "--detect");
+
+  const TRun run = RunCli(dir, args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "glintmend-cli: small.bmp: skipped, 32 x 24 is not the size of the first photo (640 x 480)\n"
+            "glintmend-cli: gone.jpg: skipped, no such file\n");
+  const std::vector<std::string> lines = run.OutLines();
+  EXPECT_EQ(lines.size(), testing::PlantedDefects().size());
+  const std::regex line(R"(X=\d+ Y=\d+ W=\d+  # in \d+ of 14 photos, score \d+)");
+  for (const std::string& l : lines) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  const std::vector<TSpot> spots = ParseSpotText(run.out, "stdout");
+  for (const TSpot& s : spots) EXPECT_TRUE(testing::IsPlantedDefect(s.X, s.Y)) << s.X << "," << s.Y;
+
+  // Redirected to a file, it is a spot file.
+  WriteFile(dir / "spots.txt", run.out);
+  const TRun repair = RunCli(dir, {"--spots", "spots.txt", "T=1", "n10.jpg"});
+  EXPECT_EQ(repair.status, 0) << repair.err;
+  EXPECT_EQ(repair.OutLines(), std::vector<std::string>{"n10_.jpg"});
+}
+
+TEST(CliDetect, NothingToReportAndWhatCannotGoWithIt) {
+  TScratchDir dir;
+  const std::vector<std::string> names = WriteSet(dir);
+  WriteFile(dir / "broken.jpg", "not a JPEG");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string errHas;
+  };
+  const Case cases[] = {
+      {"two photos prove nothing", {"--detect", names[0], names[1]}, 0, ""},
+      {"a photo that cannot be read", {"--detect", names[0], "broken.jpg", names[1]}, 1,
+       "glintmend-cli: broken.jpg: skipped, "},
+      {"with a conversion option", {"--detect", "T=1", names[0]}, 2, "--detect converts nothing: T=1"},
+      {"with a spot", {"--spot", "5,5,3", "--detect", names[0]}, 2, "--detect converts nothing"},
+      {"no files", {"--detect"}, 2, "no files given"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = RunCli(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_NE(run.err.find(c.errHas), std::string::npos) << c.what << "\n" << run.err;
+  }
+  for (const std::string& name : names) EXPECT_FALSE(std::filesystem::exists(dir / (name.substr(0, 3) + "_.bmp")));
+}
+
+}  // namespace
+}  // namespace glintmend
