@@ -76,6 +76,7 @@ struct TCase {
   int saveType;
   std::vector<const char*> entries;
   std::vector<const char*> blockedNames = {};  // directories in the way of outputs
+  std::vector<TSpot> spots = {};
 };
 
 TOutcome RunCase(const TCase& c, unsigned jobs) {
@@ -92,6 +93,7 @@ TOutcome RunCase(const TCase& c, unsigned jobs) {
   parameters.y = 4;
   parameters.w = 6;
   parameters.saveTypeIndex = c.saveType;
+  parameters.spots = c.spots;
   std::vector<std::string> files;
   for (const char* name : c.entries) files.push_back(dir / name);
 
@@ -130,6 +132,10 @@ TEST(RunParallelBatch, GivesTheSequentialResultInEveryRespect) {
       {"an unknown kind ends it", 1, {"photo.jpg", "notes.txt", "grey.jpg", "wide.jpg"}},
       {"a BMP that cannot be created ends it", 0, {"photo.jpg", "grey.jpg", "wide.jpg", "other.bmp"}, {"grey_.bmp"}},
       {"the first entry fails", 0, {"text.bmp", "photo.jpg", "grey.jpg"}},
+      {"a spot list, overlapping spots in order", 1, {"photo.jpg", "img.bmp", "grey.jpg", "wide.jpg"}, {},
+       {{5, 4, 6}, {7, 6, 6}, {80, 30, 10}, {1, 1, 3}}},
+      {"the same as BMP", 0, {"photo.jpg", "img.bmp", "grey.jpg", "wide.jpg"}, {},
+       {{5, 4, 6}, {7, 6, 6}, {80, 30, 10}, {1, 1, 3}}},
   };
   for (const TCase& c : cases) {
     const TOutcome sequential = RunCase(c, 1);
