@@ -51,9 +51,10 @@ void TFormMain::ButtonExecAllClick() {
   if (files.empty()) return;
   TSpinConversionParameters parameters = ConversionParameters();
   TBatchSettings settings = TBatchSettings::Read(parameters);
-  EnableBatchControls(false);
   FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(settings), AvailableCpus(),
                                           [this](const TWindowBatch::TOutcome& outcome) { BatchFinished(outcome); });
+  // Its end comes through the event loop, so always after this.
+  EnableBatchControls(false);
 }
 
 void TFormMain::BatchFinished(const TWindowBatch::TOutcome& outcome) {
