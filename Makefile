@@ -14,7 +14,10 @@ build: setup
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-run: build
+# Only the window and what it links: the tests are built by `make test`.
+run: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target glintmend -j $(JOBS)
 	@build/default/src/ui/glintmend $(ARGS)
 
 test: test-plain test-sanitize

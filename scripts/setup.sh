@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk desktop-file-utils
 )
 # Extra tools asked for by name: `scripts/setup.sh xvfb hyperfine ...`
 packages+=("$@")

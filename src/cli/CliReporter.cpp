@@ -3,6 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "core/Errors.h"
+
 namespace glintmend {
 
 namespace {
@@ -34,6 +38,9 @@ std::string FitTail(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
+TStandardOutputError::TStandardOutputError(int errorCode)
+    : std::runtime_error("standard output: " + SystemErrorText(errorCode)) {}
+
 TCliReporter::TCliReporter(std::FILE* out, std::FILE* err, bool progress)
     : out_(out), err_(err), progress_(progress) {}
 
@@ -54,17 +61,20 @@ void TCliReporter::Skipped(const std::string& source) {
 
 void TCliReporter::Written(const std::string& outputPath) {
   ClearProgress();
-  std::fprintf(out_, "%s\n", outputPath.c_str());
-  std::fflush(out_);
+  errno = 0;
+  if (std::fprintf(out_, "%s\n", outputPath.c_str()) < 0 || std::fflush(out_) != 0)
+    throw TStandardOutputError(errno ? errno : EIO);
 }
 
 void TCliReporter::JpgSaveError(const std::string& outputPath, const std::exception& error) {
   ++jpgSaveErrors_;
   ErrorLine("Jpg_Save_Error: " + outputPath + ": " + error.what());
+  ReasonLine(error);
 }
 
 void TCliReporter::Failed(const std::exception& error) {
   ErrorLine(current_.empty() ? error.what() : current_ + ": " + error.what());
+  ReasonLine(error);
 }
 
 void TCliReporter::Finish() { ClearProgress(); }
@@ -74,6 +84,13 @@ void TCliReporter::ClearProgress() {
   std::fputs("\r\033[K", err_);
   std::fflush(err_);
   progressShown_ = false;
+}
+
+// The write error's message names neither the file nor the cause.
+void TCliReporter::ReasonLine(const std::exception& error) {
+  const auto* writeError = dynamic_cast<const EWriteError*>(&error);
+  if (writeError && !writeError->Path().empty())
+    ErrorLine(writeError->Path() + ": " + SystemErrorText(writeError->ErrorCode()));
 }
 
 void TCliReporter::ErrorLine(const std::string& text) {

@@ -2,16 +2,26 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "conversion/BatchConversion.h"
 
 namespace glintmend {
 
+// `out` no longer takes what is written to it (a full disk, /dev/full): the
+// list of outputs would be wrong, so the run stops.
+class TStandardOutputError : public std::runtime_error {
+ public:
+  explicit TStandardOutputError(int errorCode);
+};
+
 // What glintmend-cli shows of a batch: each written path on `out`, one per
-// line and nothing else; skipped files, JPEG save failures and the error
-// that ended the batch on `err`; and, when `progress` is on (err is a
-// terminal), one line of progress that is rewritten in place.
+// line and nothing else (TStandardOutputError when that fails); skipped
+// files, JPEG save failures and the error that ended the batch on `err`, a
+// write error followed by a line with its file and the system's reason;
+// and, when `progress` is on (err is a terminal), one line of progress that
+// is rewritten in place.
 class TCliReporter final : public TBatchObserver {
  public:
   TCliReporter(std::FILE* out, std::FILE* err, bool progress);
@@ -31,6 +41,7 @@ class TCliReporter final : public TBatchObserver {
  private:
   void ClearProgress();
   void ErrorLine(const std::string& text);
+  void ReasonLine(const std::exception& error);
 
   std::FILE* out_;
   std::FILE* err_;

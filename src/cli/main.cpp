@@ -1,6 +1,7 @@
 // glintmend-cli: the batch conversion for scripts, with the window's options.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -22,6 +23,14 @@ namespace {
 
 enum TExitStatus { kDone = 0, kFailed = 1, kUsage = 2, kJpgSaveFailed = 3 };
 
+// What was printed must have arrived: a failure is the run's failure.
+int FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kDone;
+  std::fprintf(stderr, "glintmend-cli: %s\n", glintmend::TStandardOutputError(errno ? errno : EIO).what());
+  return kFailed;
+}
+
 int UsageFailure(const std::string& error) {
   std::fprintf(stderr, "glintmend-cli: %s\nTry 'glintmend-cli --help'.\n", error.c_str());
   return kUsage;
@@ -35,10 +44,10 @@ int main(int argc, char** argv) {
   switch (arguments.action) {
     case TCliArguments::TAction::Help:
       std::fputs(CliUsage().c_str(), stdout);
-      return kDone;
+      return FlushStandardOutput();
     case TCliArguments::TAction::Version:
       std::puts("glintmend-cli " GLINTMEND_VERSION);
-      return kDone;
+      return FlushStandardOutput();
     case TCliArguments::TAction::UsageError:
       return UsageFailure(arguments.error);
     case TCliArguments::TAction::Run:
@@ -70,6 +79,10 @@ int main(int argc, char** argv) {
   try {
     if (jobs == 1) RunBatch(arguments.files, parameters, reporter);
     else RunParallelBatch(arguments.files, parameters, reporter, jobs);
+  } catch (const TStandardOutputError& error) {
+    reporter.Finish();
+    std::fprintf(stderr, "glintmend-cli: %s\n", error.what());
+    return kFailed;
   } catch (const std::exception& error) {
     reporter.Failed(error);
     return kFailed;

@@ -4,6 +4,7 @@
 #include "core/bmp/BmpWriter.h"
 #include "core/FileIO.h"
 #include "core/jpeg/JpegImage.h"
+#include "core/OutputFile.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 #include "core/Raster.h"
@@ -57,21 +58,25 @@ void RunBatch(const std::vector<std::string>& files, TConversionParameters& para
     RepairSpot(raster, parameters);
 
     if (jpeg) {
-      const std::string outputPath = MakeJpgSaveName(source);
+      std::string outputPath = MakeJpgSaveName(source);
       try {
         jpegImage.Assign(raster);
         jpegImage.CompressionQuality = static_cast<std::uint8_t>(parameters.Q());
         jpegImage.Compress();
-        jpegImage.SaveToFile(outputPath);
+        // Created only now, exclusively: a name taken while encoding is
+        // passed by for the next one.
+        TOutputFile file = TOutputFile::CreateNew(outputPath);
+        outputPath = file.Path();
+        jpegImage.SaveToFile(file);
       } catch (const std::exception& error) {
         observer.JpgSaveError(outputPath, error);
         continue;
       }
       observer.Written(outputPath);
     } else {
-      const std::string outputPath = MakeBmpSaveName(source);
-      WriteBmp(raster, outputPath);
-      observer.Written(outputPath);
+      TOutputFile file = TOutputFile::CreateNew(MakeBmpSaveName(source));
+      WriteBmp(raster, file);
+      observer.Written(file.Path());
     }
   }
 }

@@ -30,7 +30,9 @@ class TBatchObserver {
 // is read once; X, Y, W and Q for each file. Each existing entry is loaded,
 // copied into a raster, repaired and written beside its source under the
 // next free output name, made when the entry is processed (so an entry
-// listed twice gives img_ and then img__). A JPEG save failure is reported
+// listed twice gives img_ and then img__), and created exclusively: a name
+// taken in the meantime passes on to the next one, and a failed write
+// leaves no file. A JPEG save failure is reported
 // to the observer and the batch goes on; every other error (loading,
 // decoding, a BMP that cannot be created or written) leaves and ends the
 // batch, the outputs written before it staying on disk.

@@ -12,6 +12,7 @@
 #include "core/FileIO.h"
 #include "core/Graphic.h"
 #include "core/jpeg/JpegEncoder.h"
+#include "core/OutputFile.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 
@@ -158,9 +159,9 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchSetting
     } else if (jpeg) {
       SaveJpegOutput(source, slot.encoded, slot.encodeError, observer);
     } else {
-      const std::string outputPath = MakeBmpSaveName(source);
-      WriteBmp(slot.raster, outputPath);
-      observer.Written(outputPath);
+      TOutputFile file = TOutputFile::CreateNew(MakeBmpSaveName(source));
+      WriteBmp(slot.raster, file);
+      observer.Written(file.Path());
     }
   };
   return RunOrderedWork(files.size(), jobs, work, gate);

@@ -10,9 +10,13 @@
 
 namespace glintmend {
 
-std::string SingleOutputPath(const std::string& fileName, const std::string& exeDir, bool jpeg) {
-  if (FileExists(fileName)) return jpeg ? MakeJpgSaveName(fileName) : MakeBmpSaveName(fileName);
-  return exeDir + (jpeg ? kTestJpgName : kTestBmpName);
+TOutputFile TSingleOutput::Create() const {
+  return testName ? TOutputFile::Replace(path) : TOutputFile::CreateNew(path);
+}
+
+TSingleOutput SingleOutput(const std::string& fileName, const std::string& exeDir, bool jpeg) {
+  if (FileExists(fileName)) return {jpeg ? MakeJpgSaveName(fileName) : MakeBmpSaveName(fileName), false};
+  return {exeDir + (jpeg ? kTestJpgName : kTestBmpName), true};
 }
 
 bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
@@ -20,7 +24,7 @@ bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const st
                    TPicture& imageB) {
   if (!imageA.Graphic()) return false;
   const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
-  const std::string outputPath = save ? SingleOutputPath(fileName, exeDir, jpeg) : std::string();
+  const TSingleOutput output = save ? SingleOutput(fileName, exeDir, jpeg) : TSingleOutput{};
 
   imageA.AssignTo(workBitmap);
   RepairSpot(workBitmap, parameters);
@@ -30,11 +34,17 @@ bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const st
     image->Assign(workBitmap);
     image->CompressionQuality = static_cast<std::uint8_t>(parameters.Q());
     image->Compress();
-    if (save) image->SaveToFile(outputPath);
+    if (save) {
+      TOutputFile file = output.Create();
+      image->SaveToFile(file);
+    }
     // The view shows the repaired raster itself, not a decoding of the stream.
     imageB.Assign(std::move(image));
   } else {
-    if (save) WriteBmp(workBitmap, outputPath);
+    if (save) {
+      TOutputFile file = output.Create();
+      WriteBmp(workBitmap, file);
+    }
     imageB.Assign(std::make_unique<TBitmapGraphic>(workBitmap));
   }
   return true;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "conversion/ConversionParameters.h"
+#include "core/OutputFile.h"
 #include "core/Picture.h"
 #include "core/Raster.h"
 
@@ -15,13 +16,21 @@ inline constexpr const char* kTestJpgName = "__test__.jpg";
 // Where the single conversion saves: the next free output name beside
 // fileName when that file exists, else exeDir (ending in "/") followed by
 // the test name, which is replaced when present.
-std::string SingleOutputPath(const std::string& fileName, const std::string& exeDir, bool jpeg);
+struct TSingleOutput {
+  std::string path;
+  bool testName = false;
+  // The file to save to: a new file under path or the next free name
+  // (TOutputFile::CreateNew), or, for the test name, a file that replaces
+  // the old one, never writing through a symbolic link (Replace).
+  TOutputFile Create() const;
+};
+TSingleOutput SingleOutput(const std::string& fileName, const std::string& exeDir, bool jpeg);
 
 // The single conversion (convert, with or without saving).
 //  - imageA empty: nothing happens, the result is false.
 //  - workBitmap takes imageA's graphic and is repaired at X, Y, W.
 //  - JPEG (save type index 1): a JPEG image object takes workBitmap, is
-//    encoded at Q, saved (when `save`) to SingleOutputPath, and imageB
+//    encoded at Q, saved (when `save`) to SingleOutput, and imageB
 //    takes it. BMP: workBitmap is written (when `save`), imageB takes its
 //    own copy of it.
 //  - The result is true: the caller lines the result view up with the

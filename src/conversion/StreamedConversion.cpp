@@ -4,6 +4,7 @@
 #include "core/FileIO.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/jpeg/JpegRowEncoder.h"
+#include "core/OutputFile.h"
 #include "core/OutputNames.h"
 #include "core/Picture.h"
 
@@ -25,10 +26,15 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
 
 void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
                     std::exception_ptr encodeError, TBatchObserver& observer) {
-  const std::string outputPath = MakeJpgSaveName(source);
+  std::string outputPath = MakeJpgSaveName(source);
   try {
     if (encodeError) std::rethrow_exception(encodeError);
-    WriteWholeFile(outputPath, encoded.data(), encoded.size());
+    // Created only now, exclusively: a name taken meanwhile is passed by for
+    // the next one.
+    TOutputFile file = TOutputFile::CreateNew(outputPath);
+    outputPath = file.Path();
+    file.Write(encoded.data(), encoded.size());
+    file.Commit();
   } catch (const std::exception& error) {
     observer.JpgSaveError(outputPath, error);
     return;
@@ -39,12 +45,11 @@ void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
 void StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
                      TBatchObserver& observer) {
   ReadWholeFile(source, buffers.source);
-  const std::string outputPath = MakeBmpSaveName(source);
-  TBmpRowWriter writer(outputPath);
+  TBmpRowWriter writer(MakeBmpSaveName(source));
   const std::exception_ptr writeError =
       StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, writer, buffers.rows);
   if (writeError) std::rethrow_exception(writeError);
-  observer.Written(outputPath);
+  observer.Written(writer.Path());
 }
 
 }  // namespace glintmend

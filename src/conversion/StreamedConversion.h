@@ -33,18 +33,19 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
                                       int quality, TStreamBuffers& buffers, TByteBuffer& encoded,
                                       const std::function<void()>& checkpoint = {});
 
-// Saves an encoded JPEG output of `source` under its next free name, or
-// reports the encoding error there: what the batch does after encoding.
+// Saves an encoded JPEG output of `source` under its next free name,
+// created exclusively, or reports the encoding error there: what the batch
+// does after encoding.
 void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
                     std::exception_ptr encodeError, TBatchObserver& observer);
 
 // Converts an existing JPEG source to a BMP output as the batch does, but
 // with each row written to its place in the file as soon as it is
 // repaired. The name is made before decoding (the batch writes nothing
-// meanwhile); a decoding error removes the file again, so only a complete
-// output ever stays. Reading and decoding errors leave first, then the
-// writer's (the file cannot be created or written), like WriteBmp's after
-// the whole raster was made.
+// meanwhile) and the file created once the header is read; a decoding
+// error removes it again, so only a complete output ever stays. Reading and
+// decoding errors leave first, then the writer's (the file cannot be
+// created or written), as they would after the whole raster was made.
 void StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
                      TBatchObserver& observer);
 

@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 
 #include <cstring>
+#include <utility>
 
 namespace glintmend {
 
@@ -28,6 +29,9 @@ EFCreateError::EFCreateError(const std::string& path, int errorCode)
 EReadError::EReadError() : Exception("ストリームからの読み込みエラー") {}
 
 EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+
+EWriteError::EWriteError(std::string path, int errorCode)
+    : Exception("ストリームへの書き込みエラー"), path_(std::move(path)), errorCode_(errorCode) {}
 
 EJPEG::EJPEG(int messageCode)
     : Exception("JPEG エラー #" + std::to_string(messageCode)), code_(messageCode) {}

@@ -35,9 +35,19 @@ class EReadError : public Exception {
   EReadError();
 };
 
+// The message is always "ストリームへの書き込みエラー"; where the writer knows
+// them, the file and the system's reason ride along for callers that show
+// them beside it (the command line).
 class EWriteError : public Exception {
  public:
   EWriteError();
+  EWriteError(std::string path, int errorCode);
+  const std::string& Path() const noexcept { return path_; }  // empty when unknown
+  int ErrorCode() const noexcept { return errorCode_; }       // 0 when unknown
+
+ private:
+  std::string path_;
+  int errorCode_ = 0;
 };
 
 class EJPEG : public Exception {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "core/Errors.h"
 
@@ -95,10 +96,14 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return data;
 }
 
-TFileWriter::TFileWriter(const std::string& path) {
+TFileWriter::TFileWriter(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw EFCreateError(FullPath(path), errno);
 }
+
+TFileWriter::TFileWriter(int fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
+
+void TFileWriter::Failed(int errorCode) const { throw EWriteError(FullPath(path_), errorCode); }
 
 TFileWriter::~TFileWriter() {
   if (fd_ >= 0) ::close(fd_);
@@ -108,7 +113,8 @@ void TFileWriter::WriteRaw(const std::uint8_t* p, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError();
+    if (n < 0) Failed(errno);
+    if (n == 0) Failed(ENOSPC);
     p += n;
     size -= std::size_t(n);
   }
@@ -120,7 +126,7 @@ void TFileWriter::Flush() {
 }
 
 void TFileWriter::Write(const void* data, std::size_t size) {
-  if (fd_ < 0) throw EWriteError();
+  if (fd_ < 0) Failed(EBADF);
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (buffer_.size() + size > kWriteBuffer) {
     Flush();
@@ -135,12 +141,12 @@ void TFileWriter::Write(const void* data, std::size_t size) {
 void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) { GatherAt(-1, pieces, count); }
 
 void TFileWriter::WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count) {
-  if (offset > std::uint64_t(std::numeric_limits<off_t>::max())) throw EWriteError();
+  if (offset > std::uint64_t(std::numeric_limits<off_t>::max())) Failed(EFBIG);
   GatherAt(off_t(offset), pieces, count);
 }
 
 void TFileWriter::GatherAt(off_t offset, const struct iovec* pieces, std::size_t count) {
-  if (fd_ < 0) throw EWriteError();
+  if (fd_ < 0) Failed(EBADF);
   Flush();
   std::vector<struct iovec> rest(pieces, pieces + count);
   std::size_t first = 0;
@@ -153,7 +159,8 @@ void TFileWriter::GatherAt(off_t offset, const struct iovec* pieces, std::size_t
     ssize_t written = offset < 0 ? ::writev(fd_, rest.data() + first, n)
                                  : ::pwritev(fd_, rest.data() + first, n, offset);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EWriteError();
+    if (written < 0) Failed(errno);
+    if (written == 0) Failed(ENOSPC);
     if (offset >= 0) offset += written;
     // Skip what went out; a piece written in part starts further on.
     while (first < rest.size() && std::size_t(written) >= rest[first].iov_len) {
@@ -172,7 +179,7 @@ void TFileWriter::Close() {
   Flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw EWriteError();
+  if (::close(fd) != 0 && errno != EINTR) Failed(errno);
 }
 
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size) {

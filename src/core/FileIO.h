@@ -26,12 +26,17 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
 void ReadWholeFile(const std::string& path, TByteBuffer& into);
 
-// A file created with create-always semantics (an existing one is
-// truncated). EFCreateError when it cannot be created (no file is left),
-// EWriteError on a short write; the descriptor is closed in every case.
+// A file written through a buffer. EWriteError (with the path and the
+// system's reason) on a failed write; the descriptor is closed in every case.
+// What a failure leaves on disk is the concern of whoever made the file
+// (TOutputFile for every output).
 class TFileWriter {
  public:
+  // Creates the file with create-always semantics (an existing one is
+  // truncated). EFCreateError when it cannot be created (no file is left).
   explicit TFileWriter(const std::string& path);
+  // Takes over an open descriptor; path names the file in messages.
+  TFileWriter(int fd, std::string path) noexcept;
   TFileWriter(const TFileWriter&) = delete;
   TFileWriter& operator=(const TFileWriter&) = delete;
   ~TFileWriter();
@@ -50,7 +55,9 @@ class TFileWriter {
   void Flush();
   void WriteRaw(const std::uint8_t* data, std::size_t size);
   void GatherAt(off_t offset, const struct iovec* pieces, std::size_t count);  // -1: at the position
+  [[noreturn]] void Failed(int errorCode) const;
   int fd_ = -1;
+  std::string path_;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -1,10 +1,19 @@
 #include "core/OutputNames.h"
 
+#include <sys/stat.h>
+
 #include "core/FileIO.h"
 
 namespace glintmend {
 
 namespace {
+
+// A file, or a symbolic link whatever it names: creating the output there
+// would write through the link or fail.
+bool NameTaken(const std::string& path) {
+  struct stat st;
+  return FileExists(path) || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
 
 // newExtension is "_" followed by ".ext".
 std::string MakeSaveName(std::string_view source, std::string_view newExtension) {
@@ -13,7 +22,7 @@ std::string MakeSaveName(std::string_view source, std::string_view newExtension)
   // only puts one more "_" before the dot; do that in place so that a long
   // run of taken names costs no more than the file system's answers.
   const std::size_t dotFromEnd = newExtension.size() - 1;
-  while (FileExists(candidate)) candidate.insert(candidate.size() - dotFromEnd, 1, '_');
+  while (NameTaken(candidate)) candidate.insert(candidate.size() - dotFromEnd, 1, '_');
   return candidate;
 }
 
@@ -31,5 +40,12 @@ std::string ChangeFileExt(std::string_view name, std::string_view newExtension) 
 std::string MakeBmpSaveName(std::string_view source) { return MakeSaveName(source, "_.bmp"); }
 
 std::string MakeJpgSaveName(std::string_view source) { return MakeSaveName(source, "_.jpg"); }
+
+std::string NextSaveName(std::string_view taken) {
+  std::string next(taken);
+  const std::size_t dot = next.find_last_of("./");
+  next.insert(dot != std::string::npos && next[dot] == '.' ? dot : next.size(), 1, '_');
+  return next;
+}
 
 }  // namespace glintmend

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "settings/IniFile.h"
+#include "settings/IntegerText.h"
 #include "settings/MemIniFile.h"
 
 namespace glintmend {
@@ -18,14 +20,24 @@ std::int32_t Difference(std::int32_t a, std::int32_t b) {
   return std::int32_t(std::uint32_t(a) - std::uint32_t(b));
 }
 
+// The value when the file gives a valid integer text, none otherwise: a
+// text the rule turns into both defaults alike is a value of its own.
+std::optional<std::int32_t> GivenInteger(const TIniFile& ini, const char* section, const char* key) {
+  const std::string text = ini.ReadString(section, key, "");
+  const std::int32_t value = StrToIntDef(text, 0);
+  if (value == 0 && StrToIntDef(text, 1) != 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 void ReadSettings(const std::string& path, TSettingsTarget& target) {
   const TIniFile ini(path);
-  target.SetLeft(ini.ReadInteger("Form", "Left", target.Left()));
-  target.SetTop(ini.ReadInteger("Form", "Top", target.Top()));
-  target.SetWidth(ini.ReadInteger("Form", "Width", target.Width()));
-  target.SetHeight(ini.ReadInteger("Form", "Height", target.Height()));
+  // A bound the file does not give is left to the window system: applying
+  // the window's value before it is shown would place it at 0, 0.
+  const TWindowBounds bounds{GivenInteger(ini, "Form", "Left"), GivenInteger(ini, "Form", "Top"),
+                             GivenInteger(ini, "Form", "Width"), GivenInteger(ini, "Form", "Height")};
+  if (bounds.Any()) target.SetBounds(bounds);
   if (ini.ReadBool("Form", "Maximized", false)) target.SetMaximized();
   target.SetListHeight(ini.ReadInteger("Form", "ListHeight", target.ListHeight()));
   TParameterControls& p = target.Parameters();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "settings/ParameterControls.h"
+#include "settings/WindowPlacement.h"
 
 namespace glintmend {
 
@@ -15,15 +16,10 @@ struct TWindowRect {
 // Setters apply values unchecked (the spin parameters apply their own rules).
 class TSettingsTarget {
  public:
-  // The window's current outer bounds; setting moves or sizes it at once.
-  virtual std::int32_t Left() = 0;
-  virtual std::int32_t Top() = 0;
-  virtual std::int32_t Width() = 0;
-  virtual std::int32_t Height() = 0;
-  virtual void SetLeft(std::int32_t value) = 0;
-  virtual void SetTop(std::int32_t value) = 0;
-  virtual void SetWidth(std::int32_t value) = 0;
-  virtual void SetHeight(std::int32_t value) = 0;
+  // The bounds the file gives (at least one): the window moves and sizes at
+  // once, kept on the screen's available area and at least at its layout's
+  // minimum (PlaceWithin). Bounds not given stay as the window system chose.
+  virtual void SetBounds(const TWindowBounds& given) = 0;
   virtual bool Maximized() = 0;
   // Shows the window maximised, the bounds set before being what it
   // restores to.
@@ -40,10 +36,11 @@ class TSettingsTarget {
   ~TSettingsTarget() = default;
 };
 
-// Reads, in this order, Form/Left, Top, Width, Height, Maximized (any value
-// but 0 maximises; 0 changes nothing), ListHeight, Pos/X, Pos/Y, Area/W,
-// Jpeg/Q, Save/Type, each with the target's current value as the default.
-// Never fails; the file is not changed.
+// Reads, in this order, Form/Left, Top, Width, Height (applied together, and
+// only those the file gives), Maximized (any value but 0 maximises; 0
+// changes nothing), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type,
+// each with the target's current value as the default. Never fails; the
+// file is not changed.
 void ReadSettings(const std::string& path, TSettingsTarget& target);
 
 // Stores, in this order, Form/Maximized, Left, Top, Width, Height (of the

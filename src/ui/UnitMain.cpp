@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/ErrorDisplay.h"
@@ -187,7 +188,10 @@ void TFormMain::FormCreate(const QStringList& arguments) {
   FFileName.clear();
   ReadSettings();
   setAcceptDrops(true);
-  if (!arguments.isEmpty()) ApplyCommandLineOptions(arguments);
+  if (!arguments.isEmpty()) {
+    ApplyCommandLineOptions(arguments);
+    AddCommandLineFiles(arguments);
+  }
 }
 
 void TFormMain::FormDestroy() {
@@ -217,6 +221,8 @@ void TFormMain::showEvent(QShowEvent* event) {
     SetListHeight(requestedListHeight_);
     AlignPanes();
   });
+  // Once the window is up, so that a load error is the usual box over it.
+  if (showFirstListed_) QTimer::singleShot(0, this, [this] { Guard([this] { ShowFirstListedFile(); }); });
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {

@@ -110,6 +110,10 @@ class TFormMain : public QWidget {
 
   // File list.
   void WMDropFiles(QDropEvent& event);
+  // Lists the files named among the arguments as a drop would; the first
+  // of them is shown once the window has appeared (ShowFirstListedFile).
+  void AddCommandLineFiles(const QStringList& arguments);
+  void ShowFirstListedFile();
   void ListBoxFilesClick();
   void ListBoxFilesKeyDown(QKeyEvent& event);
   void ButtonOpenClick();
@@ -137,6 +141,7 @@ class TFormMain : public QWidget {
   void ApplyCommandLineOptions(const QStringList& arguments);
   std::string settingsPath_;
   bool laidOut_ = false;  // the splitters show their real sizes
+  bool showFirstListed_ = false;  // files came with the command line
   int requestedListHeight_;
 };
 

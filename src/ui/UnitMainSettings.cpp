@@ -1,6 +1,9 @@
 // The settings file and the command-line options, bound to the controls.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -15,19 +18,28 @@ namespace {
 // The window as the settings file sees it. Bounds are the window's client
 // geometry as Qt sets and reports it, so that what is stored at exit puts
 // the window back where it was at the next start whatever frame the window
-// manager adds.
+// manager adds. Given bounds are kept on the screen: a file from another
+// display, or edited by hand, cannot put the window out of reach or make
+// it larger than the screen.
 class TWindowSettings final : public TSettingsTarget {
  public:
   explicit TWindowSettings(TFormMain& form) : form_(form), parameters_(form.ParameterControls()) {}
 
-  std::int32_t Left() override { return form_.geometry().x(); }
-  std::int32_t Top() override { return form_.geometry().y(); }
-  std::int32_t Width() override { return form_.geometry().width(); }
-  std::int32_t Height() override { return form_.geometry().height(); }
-  void SetLeft(std::int32_t value) override { SetBounds(value, Top(), Width(), Height()); }
-  void SetTop(std::int32_t value) override { SetBounds(Left(), value, Width(), Height()); }
-  void SetWidth(std::int32_t value) override { SetBounds(Left(), Top(), value, Height()); }
-  void SetHeight(std::int32_t value) override { SetBounds(Left(), Top(), Width(), value); }
+  void SetBounds(const TWindowBounds& given) override {
+    const QRect current = form_.geometry();
+    const QPoint at(given.Left.value_or(current.x()), given.Top.value_or(current.y()));
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(current.topLeft(), QSize(INT_MAX / 2, INT_MAX / 2));
+    const QSize minimum = form_.minimumSizeHint().expandedTo(form_.minimumSize());
+    const TScreenRect r = PlaceWithin(given, {current.x(), current.y(), current.width(), current.height()},
+                                      {area.x(), area.y(), area.width(), area.height()}, minimum.width(),
+                                      minimum.height());
+    // Only a given position is set: the window system places the window
+    // where the file says nothing.
+    if (given.AnyPosition()) form_.setGeometry(r.Left, r.Top, r.Width, r.Height);
+    else form_.resize(r.Width, r.Height);
+  }
   bool Maximized() override { return form_.windowState() & Qt::WindowMaximized; }
   void SetMaximized() override { form_.setWindowState(form_.windowState() | Qt::WindowMaximized); }
   TWindowRect NormalRect() override {
@@ -39,8 +51,6 @@ class TWindowSettings final : public TSettingsTarget {
   TParameterControls& Parameters() override { return parameters_; }
 
  private:
-  void SetBounds(int left, int top, int width, int height) { form_.setGeometry(left, top, width, height); }
-
   TFormMain& form_;
   TParameterControls parameters_;
 };

@@ -33,9 +33,10 @@ struct TRun {
 };
 
 // Runs the program in `dir` with stdout and stderr caught in files there
-// (stderr on `errFd` instead when one is given).
-inline TRun RunCli(const TScratchDir& dir, const std::vector<std::string>& args, int errFd = -1) {
-  const std::string outPath = dir / ".out", errPath = dir / ".err";
+// (stderr on `errFd` instead when one is given, stdout to `outTo`).
+inline TRun RunCli(const TScratchDir& dir, const std::vector<std::string>& args, int errFd = -1,
+                   const char* outTo = nullptr) {
+  const std::string outPath = outTo ? outTo : dir / ".out", errPath = dir / ".err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -59,9 +60,9 @@ inline TRun RunCli(const TScratchDir& dir, const std::vector<std::string>& args,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(outPath);
+  if (!outTo) run.out = ReadFile(outPath);
   if (errFd < 0) run.err = ReadFile(errPath);
-  std::filesystem::remove(outPath);
+  if (!outTo) std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return run;
 }

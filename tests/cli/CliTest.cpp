@@ -14,6 +14,7 @@
 #include "core/Graphic.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/SpotRepair.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"
 
@@ -184,6 +185,106 @@ TEST(Cli, JobsGiveTheSequentialRunsLinesFilesAndStatus) {
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_NE(run.err.find("--jobs " + std::string(bad) + ": expected a number from 1 to 1024"), std::string::npos);
   }
+}
+
+// A raster whose BMP (120 KB) and JPEG at Q=100 (noise) exceed 64 KiB.
+TBitmap Noise() {
+  TBitmap raster;
+  raster.SetSize(200, 200, 24);
+  std::uint32_t seed = 1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      raster.SetPixel(x, y, TColor(seed >> 8 & 0xFFFFFF));
+    }
+  return raster;
+}
+
+TEST(Cli, AFailedWriteLeavesNoOutputAndTellsTheFileAndTheReason) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> out;
+    std::string message;  // on stderr, followed by the reason line
+    const char* output;
+  };
+  const Case cases[] = {
+      {"BMP: the batch ends", {"big.bmp", "img.bmp"}, 1, {},
+       "glintmend-cli: big.bmp: ストリームへの書き込みエラー\n", "big_.bmp"},
+      {"JPEG: the batch goes on", {"T=1", "Q=100", "big.bmp", "img.bmp"}, 3, {"img_.jpg"},
+       "glintmend-cli: Jpg_Save_Error: big_.jpg: ストリームへの書き込みエラー\n", "big_.jpg"},
+  };
+  for (const Case& c : cases) {
+    TFixture f;
+    WriteBmp(Noise(), f / "big.bmp");
+    TRun run;
+    {
+      testing::TFileSizeLimit limit(64 * 1024);  // the program inherits it
+      run = RunCli(f.dir, c.args);
+    }
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.OutLines(), c.out) << c.what;
+    const std::string reason = "glintmend-cli: " + (f / c.output) + ": " + SystemErrorText(EFBIG) + "\n";
+    EXPECT_NE(run.err.find(c.message + reason), std::string::npos) << c.what << "\n" << run.err;
+    EXPECT_FALSE(std::filesystem::exists(f / c.output)) << c.what;
+  }
+}
+
+// Standard output that takes nothing (/dev/full) stops the run at the first
+// path it cannot print, with exit status 1 even after a JPEG failure.
+TEST(Cli, StandardOutputThatCannotBeWrittenStopsTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<const char*> written, notWritten;
+  };
+  const Case cases[] = {
+      {"BMP", {"img.bmp", "other.bmp"}, {"img_.bmp"}, {"other_.bmp"}},
+      {"after a JPEG that could not be saved", {"T=1", "img.bmp", "other.bmp", "photo.jpg"}, {"other_.jpg"},
+       {"photo_.jpg"}},
+      {"help", {"--help"}, {}, {}},
+      {"version", {"--version"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    TFixture f;
+    std::filesystem::create_directory(f / "img_.jpg");
+    const TRun run = RunCli(f.dir, c.args, -1, "/dev/full");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_NE(run.err.find("glintmend-cli: standard output: " + SystemErrorText(ENOSPC) + "\n"), std::string::npos)
+        << c.what << "\n" << run.err;
+    for (const char* name : c.written) EXPECT_TRUE(std::filesystem::exists(f / name)) << c.what << " " << name;
+    for (const char* name : c.notWritten) EXPECT_FALSE(std::filesystem::exists(f / name)) << c.what << " " << name;
+  }
+}
+
+TEST(Cli, FilesClaimingHugeRastersAreRefusedAtOnceWithNoOutput) {
+  const std::string regress = std::string(GLINTMEND_TESTDATA) + "/regress/";
+  const std::string noMemory = "システムエラー。コード：12.\r\n";
+  struct Case { const char* file; std::string message; const char* output; };
+  const Case cases[] = {
+      {"bomb-65500x10920.jpg", "JPEG エラー #41", "bomb-65500x10920_.bmp"},
+      {"bomb-23170x23170-32bit.bmp", noMemory, "bomb-23170x23170-32bit_.bmp"},
+      {"bomb-rle8-26000x26000.bmp", noMemory, "bomb-rle8-26000x26000_.bmp"},
+  };
+  for (const Case& c : cases) {
+    TScratchDir dir;
+    std::filesystem::copy_file(regress + c.file, dir / c.file);
+    const TRun run = RunCli(dir, {c.file});
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_TRUE(run.out.empty()) << c.file;
+    EXPECT_NE(run.err.find(std::string(c.file) + ": " + c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / c.output)) << c.file;
+  }
+}
+
+TEST(Cli, ALinkAtTheOutputNameIsPassedBy) {
+  TFixture f;
+  std::filesystem::create_symlink(f / "victim", f / "img_.bmp");
+  const TRun run = RunCli(f.dir, {"img.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.OutLines(), std::vector<std::string>{"img__.bmp"});
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(f / "victim")));
 }
 
 TEST(Cli, HelpAndVersion) {

@@ -168,6 +168,30 @@ TEST(RunBatch, JpegSaveFailuresAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(s.recorder.events, expected);
 }
 
+// Links planted at the output names, before the batch or while a JPEG is
+// being encoded (Q is read then), are passed by: nothing is written through
+// them, and each output gets the next name.
+TEST(RunBatch, LinksAtOutputNamesAreNeverFollowed) {
+  for (const int saveType : {0, 1}) {
+    TBatchSetup s;
+    const std::string ext = saveType == 1 ? ".jpg" : ".bmp";
+    s.parameters.saveTypeIndex = saveType;
+    std::filesystem::create_symlink(s.dir / "victim", s.dir / ("img_" + ext));
+    int qReads = 0;
+    s.parameters.qSource = [&] {
+      // While other.bmp's output, named other_.jpg by now, is encoded.
+      if (++qReads == 2) std::filesystem::create_symlink(s.dir / "victim", s.dir / ("other_" + ext));
+      return std::int16_t(90);
+    };
+    if (saveType == 0) std::filesystem::create_symlink(s.dir / "victim", s.dir / ("other_" + ext));
+    RunBatch(s.Paths({"img.bmp", "other.bmp"}), s.parameters, s.recorder);
+    const std::vector<std::string> expected = {"0/2 img.bmp", "wrote img__" + ext, "1/2 other.bmp",
+                                               "wrote other__" + ext};
+    EXPECT_EQ(s.recorder.events, expected) << ext;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(s.dir / "victim"))) << ext;
+  }
+}
+
 // JPEG sources stream through the repair without a raster; their outputs
 // are the whole-raster path's bytes, for both save types, greys too.
 TEST(RunBatch, JpegSourcesGiveTheWholeRasterPathsFiles) {

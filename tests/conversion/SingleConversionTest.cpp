@@ -74,6 +74,25 @@ TEST(ConvertSingle, SavesBesideTheSourceOrUnderTheTestName) {
   }
 }
 
+// The test name is replaced by a file of its own, never written through a
+// link; an output name beside the source that is a link is passed by.
+TEST(ConvertSingle, NeverWritesThroughALink) {
+  for (const int saveType : {0, 1}) {
+    TSetup s;
+    s.parameters.saveTypeIndex = saveType;
+    const std::string ext = saveType == 1 ? ".jpg" : ".bmp";
+    testing::WriteFile(s.dir / "victim", "mine");
+    std::filesystem::create_symlink(s.dir / "victim", s.exeDir + "__test__" + ext);
+    std::filesystem::create_symlink(s.dir / "victim", s.dir / ("img_" + ext));
+    ASSERT_TRUE(s.Convert(true, s.dir / "moved-away.bmp"));
+    ASSERT_TRUE(s.Convert(true, s.source));
+    EXPECT_EQ(ReadFile(s.dir / "victim"), "mine") << ext;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(s.exeDir + "__test__" + ext)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(s.dir / ("img__" + ext))));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.exeDir), {}), 1) << "no temporary file left";
+  }
+}
+
 TEST(ConvertSingle, WithoutSavingShowsTheSameRepairedRasterAndWritesNothing) {
   for (const int saveType : {0, 1}) {
     TSetup s;

@@ -214,6 +214,11 @@ TEST(BmpReader, RejectsDamagedFilesAndLeavesTheRasterAsItWas) {
       {"ends inside a core colour table", cut(MakeBmp({.headerSize = 12, .bitsPerPixel = 4, .table = Greys(16)}), 40), "EReadError", readError},
       {"3000000 x 2000000 at 24 bits", MakeBmp({.width = 3000000, .height = 2000000}), "EOSError", noMemory},
       {"2^31-1 columns at 32 bits", MakeBmp({.width = 0x7FFFFFFF, .bitsPerPixel = 32}), "EOSError", noMemory},
+      // Above 2^28 pixels the header alone decides, whatever the depth.
+      {"16384 x 16385 at 1 bit", MakeBmp({.width = 16384, .height = 16385, .bitsPerPixel = 1, .table = Greys(2)}), "EOSError", noMemory},
+      {"16385 x 16384 top-down", MakeBmp({.width = 16385, .height = -16384, .bitsPerPixel = 1, .table = Greys(2)}), "EOSError", noMemory},
+      {"RLE4, 16384 x 16385", MakeBmp({.width = 16384, .height = 16385, .bitsPerPixel = 4, .compression = 2, .table = Greys(16)}), "EOSError", noMemory},
+      {"core header, 65535 x 65535", MakeBmp({.headerSize = 12, .width = 65535, .height = 65535, .bitsPerPixel = 1, .table = Greys(2)}), "EOSError", noMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +244,15 @@ TEST(BitmapGraphic, LoadReplacesTheRasterOnlyOnSuccess) {
   EXPECT_THROW(graphic.LoadFromFile(suite + "no such file.bmp"), EFOpenError);
   EXPECT_EQ(graphic.Width(), 127);
   EXPECT_EQ(graphic.Bitmap().BitsPerPixel(), 8);
+}
+
+TEST(BmpReader, ARasterOfExactly2To28PixelsStillLoadsFromACutFile) {
+  TBitmap out;
+  EXPECT_EQ(ErrorOf(MakeBmp({.width = 16384, .height = 16384, .bitsPerPixel = 1, .table = Greys(2), .pixels = {0x80}}), out), "");
+  EXPECT_EQ(out.Width(), 16384);
+  EXPECT_EQ(out.Height(), 16384);
+  EXPECT_EQ(out.GetPixel(0, 16383), RGB(1, 1, 1));  // the one byte held: the bottom row's first pixel
+  EXPECT_EQ(out.GetPixel(1, 16383), RGB(0, 0, 0));
 }
 
 // ---- The bmpsuite corpus: files nobody here wrote. ----

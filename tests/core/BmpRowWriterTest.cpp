@@ -12,6 +12,7 @@
 #include "core/bmp/BmpWriter.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/OutputFile.h"
 #include "support/ScratchDir.h"
 
 namespace glintmend {
@@ -66,7 +67,7 @@ TEST(BmpRowWriter, GivesWriteBmpsBytesForEveryDepthAndHeader) {
   EXPECT_EQ(depths, (std::set<int>{1, 4, 8, 16, 24, 32}));
 }
 
-TEST(BmpRowWriter, AFileNotFinishedIsRemovedAndErrorsAreWriteBmps) {
+TEST(BmpRowWriter, AFileNotFinishedIsRemovedAndCreationFailsAsForEveryOutput) {
   TScratchDir dir;
   TBitmap raster;
   raster.SetSize(10, 10, 24);
@@ -78,13 +79,15 @@ TEST(BmpRowWriter, AFileNotFinishedIsRemovedAndErrorsAreWriteBmps) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "given up.bmp"));
 
+  // A folder in the way fails as creating any new output there does.
   std::filesystem::create_directory(dir / "folder.bmp");
   std::string expected;
   try {
-    WriteBmp(raster, dir / "folder.bmp");
+    TOutputFile::CreateNew(dir / "folder.bmp");
   } catch (const EFCreateError& e) {
     expected = e.what();
   }
+  EXPECT_FALSE(expected.empty());
   TBmpRowWriter writer(dir / "folder.bmp");
   try {
     writer.Start(raster, 10, 10);

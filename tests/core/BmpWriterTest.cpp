@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/JpegTestTools.h"
+#include "core/OutputFile.h"
+#include "support/FileSizeLimit.h"
 
 namespace glintmend {
 namespace {
@@ -268,11 +271,10 @@ std::string CreateError(const std::string& path, int error) {
   return "ファイル \"" + path + "\" を作成できません。" + SystemErrorText(error);
 }
 
-TEST(BmpWriter, FileThatCannotBeCreatedOrWrittenFails) {
+TEST(BmpWriter, FileThatCannotBeCreatedFailsAndLeavesNothing) {
   TScratchDir dir;
   WriteWholeFile(dir / "plain", "x", 1);
   std::filesystem::create_directory(dir / "folder");
-  std::filesystem::create_symlink("/dev/full", dir / "full.bmp");
   struct Case {
     const char* name;
     std::string path;
@@ -282,7 +284,6 @@ TEST(BmpWriter, FileThatCannotBeCreatedOrWrittenFails) {
       {"parent is a regular file", dir / "plain/x.bmp", CreateError(dir / "plain/x.bmp", ENOTDIR)},
       {"a directory in the way", dir / "folder", CreateError(dir / "folder", EISDIR)},
       {"missing folder", dir / "none/x.bmp", CreateError(dir / "none/x.bmp", ENOENT)},
-      {"device that is always full", dir / "full.bmp", "ストリームへの書き込みエラー"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,12 +295,39 @@ TEST(BmpWriter, FileThatCannotBeCreatedOrWrittenFails) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "plain/x.bmp"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
-// A file system of 16 KiB: a bigger file ends with a short write and
-// stays on disk as far as it got.
-TEST(BmpWriter, FullDiskFailsAndKeepsThePartlyWrittenFile) {
+// A file named by a link is replaced by the new file, never written through.
+TEST(BmpWriter, ALinkAtThePathIsReplacedNotFollowed) {
+  TScratchDir dir;
+  std::filesystem::create_symlink("/dev/full", dir / "full.bmp");
+  WriteBmp(Raster(2, 2, 24), dir / "full.bmp");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "full.bmp")));
+  EXPECT_EQ(std::filesystem::file_size(dir / "full.bmp"), 54u + 2 * 8);
+}
+
+// A write that fails part-way leaves no file: neither a new output nor, for
+// a replacing write, anything but the old file.
+TEST(BmpWriter, AFailedWriteLeavesNoPartOfTheFile) {
+  TScratchDir dir;
+  WriteWholeFile(dir / "old.bmp", "old", 3);
+  const TBitmap raster = Raster(200, 200, 24);
+  {
+    testing::TFileSizeLimit limit(4096);
+    TOutputFile file = TOutputFile::CreateNew(dir / "new_.bmp");
+    EXPECT_THROW(WriteBmp(raster, file), EWriteError);
+    EXPECT_THROW(WriteBmp(raster, dir / "old.bmp"), EWriteError);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "new_.bmp"));
+  EXPECT_EQ(ReadWholeFile(dir / "old.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// A file system of 16 KiB: a bigger file ends with a short write, and
+// nothing of it stays on disk.
+TEST(BmpWriter, FullDiskFailsAndLeavesNoFile) {
   TScratchDir dir;
   const std::string mountPoint = dir / "small";
   std::filesystem::create_directory(mountPoint);
@@ -309,11 +337,15 @@ TEST(BmpWriter, FullDiskFailsAndKeepsThePartlyWrittenFile) {
     std::string path;
     ~TUnmount() { ::umount(path.c_str()); }
   } unmount{mountPoint};
-  const std::string path = mountPoint + "/big.bmp";
-  EXPECT_THROW(WriteBmp(Raster(200, 200, 24), path), EWriteError);
-  ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_GT(std::filesystem::file_size(path), 0u);
-  EXPECT_LT(std::filesystem::file_size(path), 54u + 600 * 200);
+  TOutputFile file = TOutputFile::CreateNew(mountPoint + "/big_.bmp");
+  try {
+    WriteBmp(Raster(200, 200, 24), file);
+    ADD_FAILURE() << "written";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.ErrorCode(), ENOSPC);
+    EXPECT_EQ(e.Path(), mountPoint + "/big_.bmp");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(mountPoint));
 }
 
 }  // namespace

@@ -160,9 +160,15 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
       {"cut inside the headers", Cut(Orig(), 300), JERR_SOF_NO_SOS, 0},
       {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), JERR_BAD_PRECISION, 0},
       {"impossible Huffman table", WithBadHuffmanTable(), 0, JERR_BAD_HUFF_TABLE},
-      // Too big for libjpeg's memory limit: refused before any large allocation.
+      // More pixels than any photo: refused with the header.
       {"progressive claiming 26000 x 26000",
-       WithSize(ReadBytes(TestData("libjpeg-turbo/testimgp.jpg")), 26000, 26000), 0, JERR_NO_BACKING_STORE},
+       WithSize(ReadBytes(TestData("libjpeg-turbo/testimgp.jpg")), 26000, 26000), JERR_IMAGE_TOO_BIG, 0},
+      {"baseline claiming 16384 x 16385", WithSize(Orig(), 16384, 16385), JERR_IMAGE_TOO_BIG, 0},
+      // Within the pixel limit but beyond libjpeg's memory limit (4:4:4
+      // progressive keeps 6 bytes of coefficients a pixel): refused before
+      // any large allocation.
+      {"progressive 4:4:4 claiming 16384 x 16384",
+       WithSize(ReadBytes(TestData("go/video-001.q50.444.progressive.jpeg")), 16384, 16384), 0, JERR_NO_BACKING_STORE},
   };
   EXPECT_EQ(JERR_NO_SOI, 53);
   EXPECT_EQ(JERR_INPUT_EMPTY, 42);
@@ -201,14 +207,18 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
   }
 }
 
-TEST(JpegDecode, ARasterTooLargeToMakeFailsBeforeAllocating) {
+TEST(JpegDecode, AHeaderClaimingMoreThan2To28PixelsIsRefusedAndOneAtTheLimitReads) {
+  EXPECT_EQ(JERR_IMAGE_TOO_BIG, 41);
   TJPEGImage picture;
-  picture.LoadFromMemory(WithSize(Orig(), 60000, 60000));
-  EXPECT_EQ(picture.Width(), 60000);
-  TBitmap raster;
-  EXPECT_THROW(picture.AssignTo(raster), EOSError);
-  EXPECT_NO_THROW(picture.AssignTo(raster));
-  EXPECT_TRUE(raster.Empty());
+  try {
+    picture.LoadFromMemory(WithSize(Orig(), 60000, 60000));
+    ADD_FAILURE() << "loaded";
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(std::string(e.what()), "JPEG エラー #41");
+  }
+  picture.LoadFromMemory(WithSize(Orig(), 16384, 16384));
+  EXPECT_EQ(picture.Width(), 16384);
+  EXPECT_EQ(picture.Height(), 16384);
 }
 
 // testimgp.jpg with its last scan repeated until the file holds `scans`;

@@ -6,10 +6,14 @@
 
 #include <array>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 
 #include "JpegTestTools.h"
 #include "core/Errors.h"
 #include "core/jpeg/JpegImage.h"
+#include "support/FileSizeLimit.h"
 
 namespace glintmend {
 namespace {
@@ -18,8 +22,9 @@ using namespace jpegtest;
 using TBytes = std::vector<std::uint8_t>;
 
 TBitmap TestPicture() {
+  const std::string path = TestData("libjpeg-turbo/testorig.ppm");
   TPnm pnm;
-  if (!ParsePnm(ReadBytes(TestData("libjpeg-turbo/testorig.ppm")), pnm)) std::abort();
+  if (!ParsePnm(ReadBytes(path), pnm)) throw std::runtime_error(path + " is no binary PPM of 8-bit samples");
   return PpmToRaster(pnm);
 }
 
@@ -319,29 +324,35 @@ TEST(JpegImage, SavingFailsWithTheFileErrors) {
   const std::string plainFile = dir / "plain";
   WriteBytes(plainFile, {1});
   std::filesystem::create_directory(dir / "folder.jpg");
-  std::filesystem::create_symlink("/dev/full", dir / "full.jpg");
   struct TCase {
     std::string path;
     std::string message;
-    bool fileLeft;
+    bool folderLeft;
+    rlim_t sizeLimit;  // 0: none
   } cases[] = {
-      {plainFile + "/x.jpg", "ファイル \"" + plainFile + "/x.jpg\" を作成できません。Not a directory", false},
-      {dir / "folder.jpg", "ファイル \"" + (dir / "folder.jpg") + "\" を作成できません。Is a directory", true},
-      {dir / "full.jpg", "ストリームへの書き込みエラー", true},
+      {plainFile + "/x.jpg", "ファイル \"" + plainFile + "/x.jpg\" を作成できません。Not a directory", false, 0},
+      {dir / "folder.jpg", "ファイル \"" + (dir / "folder.jpg") + "\" を作成できません。Is a directory", true, 0},
+      // As on a full disk: the short write leaves nothing.
+      {dir / "short.jpg", "ストリームへの書き込みエラー", false, 1024},
   };
   TJPEGImage jpeg;
   jpeg.Assign(PaletteRaster(8, 64, 64));
+  jpeg.Compress();
+  ASSERT_GT(jpeg.Data().size(), 1024u);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.path);
     try {
+      std::optional<testing::TFileSizeLimit> limit;
+      if (c.sizeLimit) limit.emplace(c.sizeLimit);
       jpeg.SaveToFile(c.path);
       ADD_FAILURE() << "saved";
     } catch (const Exception& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
-    EXPECT_EQ(std::filesystem::exists(c.path), c.fileLeft);
+    EXPECT_EQ(std::filesystem::exists(c.path), c.folderLeft);
   }
   EXPECT_EQ(ReadBytes(plainFile), TBytes{1});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ inline std::string TestData(const std::string& relative) {
   return std::string(GLINTMEND_TESTDATA) + "/jpeg/" + relative;
 }
 
+// The whole file; one that cannot be read fails the test (ReadFile).
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = testing::ReadFile(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

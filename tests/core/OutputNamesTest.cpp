@@ -57,6 +57,14 @@ TEST(MakeSaveName, DirectoriesDoNotCountAsTaken) {
   EXPECT_EQ(MakeBmpSaveName(dir / "img.jpg"), dir / "img_.bmp");
 }
 
+TEST(MakeSaveName, LinksCountAsTakenWhateverTheyName) {
+  TScratchDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "img_.bmp");
+  std::filesystem::create_symlink(dir / "folder", dir / "img__.bmp");
+  EXPECT_EQ(MakeBmpSaveName(dir / "img.jpg"), dir / "img___.bmp");
+}
+
 TEST(MakeSaveName, LongRunsOfTakenNames) {
   TScratchDir dir;
   std::string taken = dir / "p";

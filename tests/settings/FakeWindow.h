@@ -21,14 +21,13 @@ class TFakeWindow : public TSettingsTarget {
   int type = 0;
   std::vector<std::string> log;
 
-  std::int32_t Left() override { return left; }
-  std::int32_t Top() override { return top; }
-  std::int32_t Width() override { return width; }
-  std::int32_t Height() override { return height; }
-  void SetLeft(std::int32_t v) override { Log("Left", left = v); }
-  void SetTop(std::int32_t v) override { Log("Top", top = v); }
-  void SetWidth(std::int32_t v) override { Log("Width", width = v); }
-  void SetHeight(std::int32_t v) override { Log("Height", height = v); }
+  // Logs the bounds given, unchecked (PlaceWithin is tested on its own).
+  void SetBounds(const TWindowBounds& given) override {
+    if (given.Left) Log("Left", left = *given.Left);
+    if (given.Top) Log("Top", top = *given.Top);
+    if (given.Width) Log("Width", width = *given.Width);
+    if (given.Height) Log("Height", height = *given.Height);
+  }
   bool Maximized() override { return maximized; }
   void SetMaximized() override { Log("Maximized", maximized = true); }
   TWindowRect NormalRect() override { return normal; }

@@ -34,8 +34,8 @@ TEST(Settings, NoFileLeavesEverythingAndTheFirstWriteLaysItOut) {
   const std::string path = folder.Path("glintmend.ini");
   TFakeWindow window;
   ReadSettings(path, window);
-  EXPECT_EQ(window.log, (std::vector<std::string>{"Left=10", "Top=20", "Width=802", "Height=484",
-                                                  "ListHeight=124", "Type=0"}));
+  // The window system's placement stands: no bound is applied.
+  EXPECT_EQ(window.log, (std::vector<std::string>{"ListHeight=124", "Type=0"}));
   EXPECT_FALSE(window.maximized);
   EXPECT_EQ(window.x.Position(), 50);
   EXPECT_EQ(window.q.Position(), 90);
@@ -60,6 +60,27 @@ TEST(Settings, ReadsInOrderWithTheTargetsOwnRules) {
   EXPECT_EQ(window.y.Position(), 1);
   EXPECT_EQ(window.w.Position(), 99);
   EXPECT_EQ(window.q.Position(), 1);
+}
+
+TEST(Settings, OnlyTheBoundsTheFileGivesAreApplied) {
+  struct Case { std::string form; std::vector<std::string> log; };
+  const Case cases[] = {
+      {"Width=700\r\nHeight=0", {"Width=700", "Height=0"}},
+      {"Top=5", {"Top=5"}},
+      {"Left=20px\r\nTop=\r\nWidth=$1F4", {"Width=500"}},
+      {"Left=0\r\nTop=-0", {"Left=0", "Top=0"}},
+      {"Maximized=1", {"Maximized=1"}},
+  };
+  for (const Case& c : cases) {
+    TTempFolder folder;
+    const std::string path = folder.Path("glintmend.ini");
+    WriteBytes(path, "[Form]\r\n" + c.form + "\r\n");
+    TFakeWindow window;
+    ReadSettings(path, window);
+    std::vector<std::string> expected = c.log;
+    expected.insert(expected.end(), {"ListHeight=124", "Type=0"});
+    EXPECT_EQ(window.log, expected) << c.form;
+  }
 }
 
 TEST(Settings, ValueTextsFollowTheIntegerRule) {

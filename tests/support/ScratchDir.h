@@ -1,7 +1,10 @@
 #pragma once
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,9 +40,15 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// The whole file. A file that cannot be read fails the test that asked for
+// it with the path and the reason, instead of reading as empty.
 inline std::string ReadFile(const std::string& path) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
+  return bytes;
 }
 
 }  // namespace glintmend::testing

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "ui/ErrorDisplay.h"
@@ -18,7 +21,10 @@ namespace {
 // A real JPEG whose first Huffman table is made impossible (three codes of
 // length 1): it loads, and decoding fails when the scan starts.
 std::vector<char> JpegThatFailsToDecode() {
-  std::ifstream in(std::string(GLINTMEND_TESTDATA) + "/jpeg/libjpeg-turbo/testorig.jpg", std::ios::binary);
+  const std::string path = std::string(GLINTMEND_TESTDATA) + "/jpeg/libjpeg-turbo/testorig.jpg";
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
   std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
   for (std::size_t i = 0; i + 21 < bytes.size(); ++i)
     if (std::uint8_t(bytes[i]) == 0xFF && std::uint8_t(bytes[i + 1]) == 0xC4) {

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -8,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bmp/BmpWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -68,6 +71,8 @@ TEST_F(Startup, WithoutASettingsFileTheDesignHoldsAndExitWritesTheWholeFile) {
   EXPECT_EQ(form->LabelEditJpgComp->text(), QStringLiteral("90"));
   EXPECT_EQ(form->ComboBoxFileType->currentText(), QStringLiteral("Bitmap"));
   EXPECT_EQ(form->size(), QSize(786, 446));
+  // No position was set: the window system's placement stands.
+  EXPECT_FALSE(form->testAttribute(Qt::WA_Moved));
   EXPECT_EQ(form->ListHeight(), 124);
   EXPECT_EQ(form->ListBoxFiles->height(), 124);
   EXPECT_EQ(form->ScrollBoxA->width(), 393);
@@ -101,13 +106,117 @@ TEST_F(Startup, TheFileIsReadAndOptionsOverrideIt) {
   EXPECT_EQ(form->geometry(), QRect(30, 40, 700, 400));
   EXPECT_EQ(form->ListBoxFiles->height(), 60);
   EXPECT_EQ(form->ScrollBoxA->width(), 350);
+  // A file argument is listed; one that does not exist is not shown.
+  ASSERT_EQ(form->ListBoxFiles->count(), 1);
+  EXPECT_EQ(form->ListBoxFiles->item(0)->text(), QDir::current().absoluteFilePath(QStringLiteral("picture.jpg")));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(form->FFileName.isEmpty());
+  EXPECT_TRUE(boxes.empty());
   Stop();
 
   // An option's value is what the next exit stores.
   EXPECT_TRUE(SettingsFile().contains("\r\nX=7\r\nY=80\r\n"));
   EXPECT_TRUE(SettingsFile().contains("\r\nType=0\r\n"));
   EXPECT_TRUE(SettingsFile().contains("\r\nListHeight=60\r\n"));
+}
+
+TEST_F(Startup, OnlyTheGivenBoundsAreAppliedAndTheyStayOnTheScreen) {
+  struct Case {
+    const char* what;
+    QByteArray form;
+    bool moved;
+    QRect expected;  // an empty part: as the window system chose
+  };
+  Start();
+  const QRect area = form->screen()->availableGeometry();
+  const QSize minimum = form->minimumSizeHint();
+  const QPoint placed = form->geometry().topLeft();
+  Stop();
+  ASSERT_TRUE(QFile::remove(settingsPath));
+  ASSERT_LT(minimum.width(), 300);
+  ASSERT_LT(minimum.height(), 300);
+  const Case cases[] = {
+      {"a size alone", "Width=500\r\nHeight=300", false, QRect(placed, QSize(500, 300))},
+      {"the largest values", "Left=2147483647\r\nTop=2147483647\r\nWidth=2147483647\r\nHeight=2147483647", true,
+       area},
+      {"the smallest values", "Left=-2147483648\r\nTop=-2147483648\r\nWidth=0\r\nHeight=-5", true,
+       QRect(area.topLeft(), minimum)},
+      {"off the right edge", "Left=100000\r\nTop=10\r\nWidth=300\r\nHeight=300", true,
+       QRect(area.right() + 1 - 300, area.top() + 10, 300, 300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettingsFile("[Form]\r\n" + c.form + "\r\n");
+    Start();
+    EXPECT_EQ(form->testAttribute(Qt::WA_Moved), c.moved);
+    EXPECT_EQ(form->size(), c.expected.size());
+    // The platform may push the window in by its frame.
+    const QPoint frame = form->geometry().topLeft() - form->frameGeometry().topLeft();
+    const QPoint shift = form->geometry().topLeft() - c.expected.topLeft();
+    EXPECT_TRUE(shift.x() >= 0 && shift.x() <= frame.x() && shift.y() >= 0 && shift.y() <= frame.y())
+        << form->geometry().x() << "," << form->geometry().y();
+    const QRect e = form->geometry();
+    Stop();
+    // What is stored is what the window was.
+    for (const QString& line : {QStringLiteral("Left=%1").arg(e.x()), QStringLiteral("Top=%1").arg(e.y()),
+                                QStringLiteral("Width=%1").arg(e.width()), QStringLiteral("Height=%1").arg(e.height())})
+      EXPECT_TRUE(SettingsFile().contains("\n" + line.toLatin1() + "\r\n")) << line.toStdString();
+    ASSERT_TRUE(QFile::remove(settingsPath));
+  }
+}
+
+// Files named on the command line are listed as a drop would list them,
+// relative names made absolute, and the first is shown once the window is
+// up; a failure to load it is the usual box over the window.
+TEST_F(Startup, FilesOnTheCommandLineAreListedAndTheFirstIsShown) {
+  TBitmap spot;
+  spot.SetSize(7, 5, 24);
+  WriteBmp(spot, folder.filePath(QStringLiteral("spot.bmp")).toStdString());
+  QFile broken(folder.filePath(QStringLiteral("broken.jpg")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  struct TRestore {
+    QString path;
+    ~TRestore() { QDir::setCurrent(path); }
+  } restore{here};
+
+  bool visibleAtBox = false;
+  SetMessageBoxShow([&](const TMessageBox& box) {
+    boxes.push_back(box);
+    visibleAtBox = form && form->isVisible();
+  });
+  const QString spotPath = folder.filePath(QStringLiteral("spot.bmp"));
+  const QString brokenPath = folder.filePath(QStringLiteral("broken.jpg"));
+  Start({QStringLiteral("spot.bmp"), QStringLiteral("X=3"), QStringLiteral("notes.txt"), brokenPath,
+         QStringLiteral("./gone.JPEG")});
+  const QStringList expected = {spotPath, brokenPath, folder.filePath(QStringLiteral("gone.JPEG"))};
+  QStringList listed;
+  for (int row = 0; row < form->ListBoxFiles->count(); ++row) listed << form->ListBoxFiles->item(row)->text();
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(form->UpDownX->Position(), 3);
+  QTRY_COMPARE(form->FFileName, spotPath);
+  ASSERT_NE(form->ImageA->Graphic(), nullptr);
+  EXPECT_EQ(form->ImageA->Graphic()->Width(), 7);
+  EXPECT_EQ(form->ListBoxFiles->currentRow(), 0);
+  EXPECT_TRUE(form->ListBoxFiles->item(0)->isSelected());
+  EXPECT_TRUE(boxes.empty());
+  Stop();
+
+  Start({brokenPath, spotPath});
+  QTRY_COMPARE(boxes.size(), std::size_t(1));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("JPEG エラー #53."));
+  EXPECT_TRUE(visibleAtBox);
+  EXPECT_TRUE(form->FFileName.isEmpty());
+  Stop();
+
+  // Without files nothing is listed or shown.
+  Start({QStringLiteral("X=3")});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->ListBoxFiles->count(), 0);
+  EXPECT_EQ(form->ImageA->Graphic(), nullptr);
 }
 
 TEST_F(Startup, AMaximisedWindowRestoresToTheStoredRectangle) {

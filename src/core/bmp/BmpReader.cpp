@@ -1,12 +1,14 @@
 #include "core/bmp/BmpReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/PixelLimit.h"
 
 namespace glintmend {
 
@@ -112,6 +114,8 @@ class TBmpParser {
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
       throw EInvalidGraphic::InvalidBitmap();
     if (header_.width < 0 || header_.height == INT32_MIN) throw EInvalidGraphic::InvalidBitmap();
+    // The raster the file describes could not be made: as when memory runs out.
+    if (ExceedsPixelLimit(std::uint64_t(header_.width), std::uint64_t(Height()))) throw EOSError(ENOMEM);
     // Run-length data exist only bottom-up; bit fields only for direct
     // colour (OS/2 reuses the value 3 for a 1-bit Huffman code).
     switch (header_.compression) {

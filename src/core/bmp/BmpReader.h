@@ -18,7 +18,8 @@ namespace glintmend {
 // Fails with EInvalidGraphic when the file is no BMP this reader knows
 // (type not "BM", planes not 1, other header sizes, depths or compressions),
 // EReadError when the file ends inside its headers, masks or colour table,
-// and EOSError when the raster it describes cannot be made.
+// and EOSError (code 12, no memory) when the raster it describes cannot be
+// made: above kMaxRasterPixels that is decided from the header alone.
 void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& out);
 
 }  // namespace glintmend

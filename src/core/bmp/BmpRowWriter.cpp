@@ -1,26 +1,23 @@
 #include "core/bmp/BmpRowWriter.h"
 
-#include <unistd.h>
+#include <sys/uio.h>
 
 #include <utility>
 
 #include "core/bmp/BmpWriter.h"
 #include "core/Errors.h"
-#include "core/FileIO.h"
 
 namespace glintmend {
 
-TBmpRowWriter::TBmpRowWriter(std::string path) : path_(std::move(path)) {}
+TBmpRowWriter::TBmpRowWriter(std::string candidate) : candidate_(std::move(candidate)) {}
 
-TBmpRowWriter::~TBmpRowWriter() {
-  if (!file_ || finished_) return;
-  file_.reset();
-  ::unlink(path_.c_str());
-}
+TBmpRowWriter::~TBmpRowWriter() = default;
+
+const std::string& TBmpRowWriter::Path() const noexcept { return file_ ? file_->Path() : candidate_; }
 
 void TBmpRowWriter::Start(const TBitmap& format, int width, int height) {
   const std::vector<std::uint8_t> headers = BmpHeaders(format, width, height);
-  file_ = std::make_unique<TFileWriter>(path_);
+  file_.emplace(TOutputFile::CreateNew(candidate_));
   height_ = height;
   offBits_ = headers.size();
   stride_ = TBitmap::StrideFor(width, format.BitsPerPixel());
@@ -29,7 +26,7 @@ void TBmpRowWriter::Start(const TBitmap& format, int width, int height) {
 }
 
 void TBmpRowWriter::Rows(const TBitmap& rows, int first, int count) {
-  if (!file_ || next_ + count > height_) throw EWriteError();
+  if (!file_ || next_ + count > height_) throw EWriteError(Path(), EINVAL);
   // The rows lie in the file in reverse order, one after the other: one
   // write from the lowest of them up. The raster's own padding is not
   // trusted to be zero.
@@ -46,9 +43,8 @@ void TBmpRowWriter::Rows(const TBitmap& rows, int first, int count) {
 }
 
 void TBmpRowWriter::Finish() {
-  if (!file_ || next_ != height_) throw EWriteError();
-  file_->Close();
-  finished_ = true;
+  if (!file_ || next_ != height_) throw EWriteError(Path(), EINVAL);
+  file_->Commit();
 }
 
 }  // namespace glintmend

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/FileIO.h"
 
 namespace glintmend {
 
@@ -128,8 +127,7 @@ void EncodeBmp(const TBitmap& raster, const TByteSink& sink) {
   EmitRows(raster, sink);
 }
 
-void WriteBmp(const TBitmap& raster, const std::string& path) {
-  TFileWriter file(path);
+void WriteBmp(const TBitmap& raster, TOutputFile& file) {
   if (!raster.Empty()) {
     const std::vector<std::uint8_t> headers = BmpHeaders(raster, raster.Width(), raster.Height());
     file.Write(headers.data(), headers.size());
@@ -146,7 +144,12 @@ void WriteBmp(const TBitmap& raster, const std::string& path) {
     });
     file.WriteGather(batch.data(), batch.size());
   }
-  file.Close();
+  file.Commit();
+}
+
+void WriteBmp(const TBitmap& raster, const std::string& path) {
+  TOutputFile file = TOutputFile::Replace(path);
+  WriteBmp(raster, file);
 }
 
 }  // namespace glintmend

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "core/Raster.h"
 
 namespace glintmend {
@@ -33,9 +34,14 @@ void EncodeBmp(const TBitmap& raster, const TByteSink& sink);
 // header kind; its own size does not matter).
 std::vector<std::uint8_t> BmpHeaders(const TBitmap& format, int width, int height);
 
-// Creates the file (an existing one is truncated) and writes EncodeBmp's
-// bytes. EFCreateError when it cannot be created, EWriteError on a short
-// write; the file is closed in every case.
+// Writes EncodeBmp's bytes to the file and commits it. EWriteError when they
+// cannot all be written, EFCreateError when a replacing file cannot take
+// its place; either way nothing is left of it.
+void WriteBmp(const TBitmap& raster, TOutputFile& file);
+
+// The same into a file that replaces whatever is at path once complete
+// (TOutputFile::Replace): an existing file gives way, a symbolic link there
+// is replaced, never written through.
 void WriteBmp(const TBitmap& raster, const std::string& path);
 
 }  // namespace glintmend

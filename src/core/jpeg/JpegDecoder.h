@@ -13,7 +13,9 @@ struct TJpegHeader {
   bool progressive = false;
 };
 
-// Reads the markers up to the first scan. EJPEG on a libjpeg error.
+// Reads the markers up to the first scan. EJPEG on a libjpeg error, and
+// EJPEG with libjpeg's "image too big" code (JERR_IMAGE_TOO_BIG) when the
+// frame holds more than kMaxRasterPixels.
 TJpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size);
 
 // Decodes a whole JPEG file at full size with the floating-point IDCT, fancy

@@ -70,9 +70,15 @@ void TJPEGImage::Compress() {
   EncodeJpeg(raster, CompressionQuality, *stream_);
 }
 
-void TJPEGImage::SaveToFile(const std::string& path) {
+void TJPEGImage::SaveToFile(TOutputFile& file) {
   if (stream_->empty()) Compress();
-  WriteWholeFile(path, stream_->data(), stream_->size());
+  file.Write(stream_->data(), stream_->size());
+  file.Commit();
+}
+
+void TJPEGImage::SaveToFile(const std::string& path) {
+  TOutputFile file = TOutputFile::Replace(path);
+  SaveToFile(file);
 }
 
 }  // namespace glintmend

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Graphic.h"
+#include "core/OutputFile.h"
 #include "core/Raster.h"
 
 namespace glintmend {
@@ -44,7 +45,10 @@ class TJPEGImage final : public TGraphic {
   std::uint8_t CompressionQuality = 90;
   void Compress();
   const std::vector<std::uint8_t>& Data() const noexcept { return *stream_; }
-  // Encodes first when there is no stream yet, then writes it byte for byte.
+  // Encodes first when there is no stream yet, then writes it byte for byte
+  // to the file and commits it (WriteBmp tells the errors).
+  void SaveToFile(TOutputFile& file);
+  // The same into a file that replaces whatever is at path once complete.
   void SaveToFile(const std::string& path);
 
  private:

@@ -5,7 +5,10 @@
 
 #include "core/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
+#include "core/PixelLimit.h"
 #include "core/Raster.h"
+
+#include <jerror.h>
 
 namespace glintmend {
 
@@ -52,6 +55,9 @@ void ReadJpegMarkers(TJpegDecompressor& d, const std::uint8_t* data, std::size_t
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
   });
+  // A header may claim far more than any photo: refused as libjpeg refuses
+  // what it cannot address, before anything is allocated for it.
+  if (ExceedsPixelLimit(cinfo->image_width, cinfo->image_height)) ThrowJpegError(JERR_IMAGE_TOO_BIG);
 }
 
 struct TJpegRowDecoder::TScanLimit {

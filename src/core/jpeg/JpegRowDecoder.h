@@ -11,7 +11,8 @@ namespace glintmend {
 class TJpegDecompressor;
 
 // Reads the markers up to the first scan into d, with libjpeg's working
-// memory limited. EJPEG on a libjpeg error.
+// memory limited. EJPEG on a libjpeg error, and with libjpeg's "image too
+// big" code for a size beyond the pixel limit.
 void ReadJpegMarkers(TJpegDecompressor& d, const std::uint8_t* data, std::size_t size);
 
 // Decodes a JPEG file top-down, a few rows at a time, with the picture's
