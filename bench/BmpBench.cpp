@@ -2,16 +2,15 @@
 // same number of bytes to the same kind of file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BenchPhoto.h"
 #include "core/bmp/BmpWriter.h"
+#include "support/ScratchDir.h"
 
 namespace glintmend {
 namespace {
@@ -22,29 +21,9 @@ const TBitmap& Photo() { return bench::StripedPhoto(); }
 
 // A scratch folder in memory where there is one (/dev/shm), so that disk
 // write-back does not drown the difference; removed with its files at exit.
-class TScratchFolder {
- public:
-  TScratchFolder() {
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "glintmend-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-  ~TScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const noexcept { return path_; }
-
- private:
-  std::string path_;
-};
-
 const std::string& Folder() {
-  static const TScratchFolder folder;
+  static const testing::TScratchDir folder(
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
   return folder.Path();
 }
 

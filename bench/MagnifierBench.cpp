@@ -1,6 +1,7 @@
 // One repaint of both magnifiers on a 24-megapixel photo, beside a memcpy of
-// its decoded raster. Each paint copies the picture into a raster and the
-// after-magnifier repairs its copy, as the window does.
+// its decoded raster. Each paint copies the part of the picture it shows
+// (the after-magnifier also the ring its repair reads) and the
+// after-magnifier repairs that part, as the window does.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

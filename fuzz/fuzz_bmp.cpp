@@ -32,8 +32,8 @@ std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> Encode(const TBitmap& raster) {
   std::vector<std::uint8_t> bytes;
-  EncodeBmp(raster, [&bytes](const std::uint8_t* data, std::size_t size) {
-    bytes.insert(bytes.end(), data, data + size);
+  EncodeBmp(raster, [&bytes](TBytePieces pieces) {
+    for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
   });
   return bytes;
 }

@@ -61,6 +61,10 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--version") {
       result.action = TCliArguments::TAction::Version;
       return result;
+    } else if (arg == "--lossless") {
+      result.lossless = true;
+    } else if (arg == "--keep-metadata") {
+      result.keepMetadata = true;
     } else if (IsCommandLineOption(arg)) {
       result.options.push_back(arg);
     } else if (TakeValue(args, i, "--jobs", value, missing)) {
@@ -92,6 +96,10 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
   }
   if (result.detect && !result.options.empty())
     return UsageError(std::move(result), "--detect converts nothing: " + result.options.front() +
+                                             " cannot go with it");
+  if (result.detect && (result.lossless || result.keepMetadata))
+    return UsageError(std::move(result), std::string("--detect converts nothing: ") +
+                                             (result.lossless ? "--lossless" : "--keep-metadata") +
                                              " cannot go with it");
   if (result.detect && !result.spots.empty())
     return UsageError(std::move(result), "--detect converts nothing: --spot and --spots cannot go with it");
@@ -129,6 +137,15 @@ std::string CliUsage() {
          "                nothing when none is found. Photos of another size than\n"
          "                the first are skipped; exit status 1 when a photo could\n"
          "                not be read.\n"
+         "  --lossless    repair JPEG files without re-encoding them: only the\n"
+         "                8x8 blocks under the spots change, and every marker (Exif,\n"
+         "                ICC, XMP, comments), the coding and any bytes after the\n"
+         "                image stay; written as name_.jpg whatever T and Q say (BMP\n"
+         "                files follow T). A JPEG it cannot rewrite (damaged, CMYK)\n"
+         "                is reported and skipped\n"
+         "  --keep-metadata\n"
+         "                JPEG files saved with T=1 keep the source's Exif, ICC, XMP\n"
+         "                and comment segments\n"
          "  --   every argument after it is a file\n"
          "  --help, --version\n"
          "\n"
@@ -137,7 +154,8 @@ std::string CliUsage() {
          "any other error ends the run.\n"
          "Exit status: 0 all done, 1 an error ended the run, 2 usage error\n"
          "(a spot file that cannot be read, is malformed or holds no spot too;\n"
-         "nothing is written then), 3 done but at least one JPEG could not be saved.\n";
+         "nothing is written then), 3 done but at least one JPEG could not be saved\n"
+         "(or, with --lossless, not rewritten).\n";
 }
 
 }  // namespace glintmend

@@ -21,12 +21,15 @@ struct TCliArguments {
   std::vector<std::variant<TSpot, std::string>> spots;
   // --detect: look for spots in the files instead of converting them.
   bool detect = false;
+  bool lossless = false;      // --lossless
+  bool keepMetadata = false;  // --keep-metadata
   // --jobs N: how many files are worked on at once; 0 when not given.
   unsigned jobs = 0;
 };
 
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
-// arguments, and any other argument beginning with "-" is a usage error;
+// arguments, "--lossless", "--keep-metadata", and any other argument
+// beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
 // No source path at all is a usage error too. "--spot", "--spots" and
 // "--jobs" take their value as the next argument or after "="; a malformed

@@ -47,7 +47,8 @@ TCliReporter::TCliReporter(std::FILE* out, std::FILE* err, bool progress)
 void TCliReporter::Progress(std::size_t index, std::size_t count, const std::string& source) {
   current_ = source;
   if (!progress_) return;
-  const std::string head = "[" + std::to_string(index) + "/" + std::to_string(count) + "] ";
+  std::string head = "[";  // built step by step: g++ 12 -O3 warns falsely about "[" + ...
+  head += std::to_string(index) + "/" + std::to_string(count) + "] ";
   const std::size_t columns = TerminalColumns(::fileno(err_));
   const std::size_t room = columns > head.size() + 2 ? columns - head.size() - 2 : 0;
   std::fprintf(err_, "\r\033[K%s%s", head.c_str(), FitTail(source, room).c_str());
@@ -68,13 +69,16 @@ void TCliReporter::Written(const std::string& outputPath) {
 
 void TCliReporter::JpgSaveError(const std::string& outputPath, const std::exception& error) {
   ++jpgSaveErrors_;
-  ErrorLine("Jpg_Save_Error: " + outputPath + ": " + error.what());
-  ReasonLine(error);
+  ErrorLines("Jpg_Save_Error: " + outputPath + ": ", error);
+}
+
+void TCliReporter::LosslessRefused(const std::string& source, const std::exception& error) {
+  ++jpgSaveErrors_;
+  ErrorLine(source + ": not repaired losslessly: " + error.what());
 }
 
 void TCliReporter::Failed(const std::exception& error) {
-  ErrorLine(current_.empty() ? error.what() : current_ + ": " + error.what());
-  ReasonLine(error);
+  ErrorLines(current_.empty() ? std::string() : current_ + ": ", error);
 }
 
 void TCliReporter::Finish() { ClearProgress(); }
@@ -86,11 +90,15 @@ void TCliReporter::ClearProgress() {
   progressShown_ = false;
 }
 
-// The write error's message names neither the file nor the cause.
-void TCliReporter::ReasonLine(const std::exception& error) {
+void TCliReporter::ErrorLines(const std::string& prefix, const std::exception& error) {
+  ErrorLine(prefix + error.what());
+  // The write error's message names neither the file nor the cause.
   const auto* writeError = dynamic_cast<const EWriteError*>(&error);
   if (writeError && !writeError->Path().empty())
     ErrorLine(writeError->Path() + ": " + SystemErrorText(writeError->ErrorCode()));
+  // The window's text names libjpeg's code only; its own words for it follow.
+  const auto* jpeg = dynamic_cast<const EJPEG*>(&error);
+  if (jpeg && !jpeg->LibraryMessage().empty()) ErrorLine(prefix + jpeg->LibraryMessage());
 }
 
 void TCliReporter::ErrorLine(const std::string& text) {

@@ -19,9 +19,9 @@ class TStandardOutputError : public std::runtime_error {
 // What glintmend-cli shows of a batch: each written path on `out`, one per
 // line and nothing else (TStandardOutputError when that fails); skipped
 // files, JPEG save failures and the error that ended the batch on `err`, a
-// write error followed by a line with its file and the system's reason;
-// and, when `progress` is on (err is a terminal), one line of progress that
-// is rewritten in place.
+// write error followed by a line with its file and the system's reason, a
+// JPEG error followed by libjpeg's own text; and, when `progress` is on (err
+// is a terminal), one line of progress that is rewritten in place.
 class TCliReporter final : public TBatchObserver {
  public:
   TCliReporter(std::FILE* out, std::FILE* err, bool progress);
@@ -30,6 +30,7 @@ class TCliReporter final : public TBatchObserver {
   void Skipped(const std::string& source) override;
   void Written(const std::string& outputPath) override;
   void JpgSaveError(const std::string& outputPath, const std::exception& error) override;
+  void LosslessRefused(const std::string& source, const std::exception& error) override;
 
   // The error that ended the batch, at the entry being processed.
   void Failed(const std::exception& error);
@@ -41,7 +42,9 @@ class TCliReporter final : public TBatchObserver {
  private:
   void ClearProgress();
   void ErrorLine(const std::string& text);
-  void ReasonLine(const std::exception& error);
+  // The error's message after the prefix, and for a JPEG error libjpeg's
+  // own text on a second line.
+  void ErrorLines(const std::string& prefix, const std::exception& error);
 
   std::FILE* out_;
   std::FILE* err_;

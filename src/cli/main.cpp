@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
   parameters.SetSpots(std::move(spots));
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
   try {
-    if (jobs == 1) RunBatch(arguments.files, parameters, reporter);
-    else RunParallelBatch(arguments.files, parameters, reporter, jobs);
+    const TBatchOptions options{arguments.lossless, arguments.keepMetadata};
+    if (jobs == 1) RunBatch(arguments.files, parameters, reporter, options);
+    else RunParallelBatch(arguments.files, parameters, reporter, jobs, options);
   } catch (const TStandardOutputError& error) {
     reporter.Finish();
     std::fprintf(stderr, "glintmend-cli: %s\n", error.what());

@@ -24,6 +24,23 @@ class TBatchObserver {
   // Taking the raster, encoding, creating or writing a JPEG output failed;
   // the batch goes on with the next entry when this returns.
   virtual void JpgSaveError(const std::string& outputPath, const std::exception& error) = 0;
+  // Lossless batches: a JPEG source the lossless repair does not rewrite
+  // (damaged, CMYK, ...); nothing is written for it and the batch goes on.
+  // It counts as a JPEG save failure.
+  virtual void LosslessRefused(const std::string& source, const std::exception& error) {
+    JpgSaveError(source, error);
+  }
+};
+
+// Options of a batch beside the specified conversion; all off by default.
+struct TBatchOptions {
+  // Every JPEG source is repaired in its DCT data (only the blocks under
+  // the spot change, every segment kept) and written under the JPEG output
+  // name, whatever the save type; BMP sources follow the save type.
+  bool lossless = false;
+  // JPEG outputs encoded from a JPEG source carry its Exif, ICC, XMP and
+  // comment segments (WithJpegMetadata).
+  bool keepMetadata = false;
 };
 
 // The batch conversion of a list of source paths, in order. The save type
@@ -37,6 +54,6 @@ class TBatchObserver {
 // decoding, a BMP that cannot be created or written) leaves and ends the
 // batch, the outputs written before it staying on disk.
 void RunBatch(const std::vector<std::string>& files, TConversionParameters& parameters,
-              TBatchObserver& observer);
+              TBatchObserver& observer, const TBatchOptions& options = {});
 
 }  // namespace glintmend

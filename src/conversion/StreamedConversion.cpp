@@ -1,19 +1,37 @@
 #include "conversion/StreamedConversion.h"
 
+#include <cstring>
+
 #include "core/bmp/BmpRowWriter.h"
 #include "core/FileIO.h"
-#include "core/jpeg/JpegImage.h"
 #include "core/jpeg/JpegRowEncoder.h"
-#include "core/OutputFile.h"
 #include "core/OutputNames.h"
-#include "core/Picture.h"
 
 namespace glintmend {
 
-bool StreamsFrom(const std::string& source) {
-  const TGraphicKind* kind = FindGraphicKind(source);
-  return kind && dynamic_cast<TJPEGImage*>(kind->create().get()) != nullptr;
-}
+namespace {
+
+// Gathers streamed rows into a raster.
+class TRasterRows final : public TRowSink {
+ public:
+  explicit TRasterRows(TBitmap& raster) : raster_(raster) {}
+  void Start(const TBitmap& format, int width, int height) override {
+    raster_.ResetKeepingMemory();
+    raster_.SetPalette(format.Palette());
+    raster_.SetSize(width, height, format.BitsPerPixel(), TBitmap::TInit::Uninitialized);
+  }
+  void Rows(const TBitmap& rows, int first, int count) override {
+    for (int i = 0; i < count; ++i, ++next_)
+      std::memcpy(raster_.MutableScanLine(next_), rows.ScanLine(first + i), raster_.Stride());
+  }
+  void Finish() override {}
+
+ private:
+  TBitmap& raster_;
+  int next_ = 0;
+};
+
+}  // namespace
 
 std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const TSpot> spots,
                                       int quality, TStreamBuffers& buffers, TByteBuffer& encoded,
@@ -24,22 +42,15 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
                           checkpoint);
 }
 
-void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
-                    std::exception_ptr encodeError, TBatchObserver& observer) {
-  std::string outputPath = MakeJpgSaveName(source);
-  try {
-    if (encodeError) std::rethrow_exception(encodeError);
-    // Created only now, exclusively: a name taken meanwhile is passed by for
-    // the next one.
-    TOutputFile file = TOutputFile::CreateNew(outputPath);
-    outputPath = file.Path();
-    file.Write(encoded.data(), encoded.size());
-    file.Commit();
-  } catch (const std::exception& error) {
-    observer.JpgSaveError(outputPath, error);
-    return;
-  }
-  observer.Written(outputPath);
+void LoadRepairedJpeg(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
+                      TBitmap& raster, const std::function<void()>& checkpoint) {
+  ReadWholeFile(source, buffers.source);
+  TRasterRows rows(raster);
+  // Gathering rows cannot fail once the raster is made: an error is the
+  // raster's own (EOSError).
+  if (const std::exception_ptr error =
+          StreamJpegRepair(buffers.source.data(), buffers.source.size(), spots, rows, buffers.rows, checkpoint))
+    std::rethrow_exception(error);
 }
 
 void StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,

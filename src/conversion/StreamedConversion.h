@@ -4,11 +4,11 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "conversion/BatchConversion.h"
 #include "core/ByteBuffer.h"
 #include "core/jpeg/StreamedJpegRepair.h"
+#include "core/Raster.h"
 #include "core/SpotRepair.h"
 
 namespace glintmend {
@@ -19,25 +19,21 @@ struct TStreamBuffers {
   TRowBuffers rows;
 };
 
-// True when the picture loader reads the source as a JPEG picture: such a
-// source can be converted without ever holding its raster.
-bool StreamsFrom(const std::string& source);
-
 // Reads a JPEG source, decodes it, repairs the spots and encodes the rows
-// at `quality` into `encoded` as they come: the bytes the batch's JPEG
-// object would make of the whole repaired raster. Errors of reading or
-// decoding leave, as the picture loader's would; an encoding error is
-// returned, to be reported as a JPEG save failure once the output has its
-// name. `checkpoint` as for StreamJpegRepair.
+// at `quality` into `encoded` as they come: the bytes the whole repaired
+// raster would be encoded to. Errors of reading or decoding leave, as the
+// picture loader's would; an encoding error is returned, to be reported as
+// a JPEG save failure once the output has its name. `checkpoint` as for
+// StreamJpegRepair.
 std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const TSpot> spots,
                                       int quality, TStreamBuffers& buffers, TByteBuffer& encoded,
                                       const std::function<void()>& checkpoint = {});
 
-// Saves an encoded JPEG output of `source` under its next free name,
-// created exclusively, or reports the encoding error there: what the batch
-// does after encoding.
-void SaveJpegOutput(const std::string& source, const TByteBuffer& encoded,
-                    std::exception_ptr encodeError, TBatchObserver& observer);
+// Reads a JPEG source into `raster`, repaired: the raster the picture
+// loader, the copy into a raster and the repair would give, with the same
+// errors, but without holding the decoded picture beside it.
+void LoadRepairedJpeg(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
+                      TBitmap& raster, const std::function<void()>& checkpoint = {});
 
 // Converts an existing JPEG source to a BMP output as the batch does, but
 // with each row written to its place in the file as soon as it is

@@ -8,9 +8,13 @@ namespace glintmend {
 
 void TBitmapGraphic::LoadFromFile(const std::string& path) {
   const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  TBitmap raster;
-  ReadBmp(bytes.data(), bytes.size(), raster);
-  bitmap_ = std::move(raster);
+  ReadBmp(bytes.data(), bytes.size(), bitmap_);
+}
+
+void TBitmapGraphic::LoadRasterFromFile(const std::string& path, TBitmap& raster,
+                                        std::vector<std::uint8_t>& fileBytes) {
+  ReadWholeFile(path, fileBytes);
+  ReadBmp(fileBytes.data(), fileBytes.size(), raster);
 }
 
 }  // namespace glintmend

@@ -33,8 +33,38 @@ EWriteError::EWriteError() : Exception("ストリームへの書き込みエラ�
 EWriteError::EWriteError(std::string path, int errorCode)
     : Exception("ストリームへの書き込みエラー"), path_(std::move(path)), errorCode_(errorCode) {}
 
-EJPEG::EJPEG(int messageCode)
-    : Exception("JPEG エラー #" + std::to_string(messageCode)), code_(messageCode) {}
+EJPEG::EJPEG(int messageCode, std::string libraryMessage)
+    : Exception("JPEG エラー #" + std::to_string(messageCode)),
+      code_(messageCode),
+      libraryMessage_(std::move(libraryMessage)) {}
+
+ELosslessRefusal ELosslessRefusal::NotJpeg() {
+  return ELosslessRefusal("JPEG ファイルではありません");
+}
+
+ELosslessRefusal ELosslessRefusal::CutShort() {
+  return ELosslessRefusal("JPEG ファイルが途中で切れています");
+}
+
+ELosslessRefusal ELosslessRefusal::Damaged() {
+  return ELosslessRefusal("JPEG データが壊れています");
+}
+
+ELosslessRefusal ELosslessRefusal::MissingScans() {
+  return ELosslessRefusal("JPEG のスキャンが足りません");
+}
+
+ELosslessRefusal ELosslessRefusal::FourComponents() {
+  return ELosslessRefusal("CMYK/YCCK の JPEG は無劣化で修正できません");
+}
+
+ELosslessRefusal ELosslessRefusal::Components(int count) {
+  return ELosslessRefusal("成分が " + std::to_string(count) + " 個の JPEG は無劣化で修正できません");
+}
+
+ELosslessRefusal ELosslessRefusal::Sampling() {
+  return ELosslessRefusal("サンプリング比が整数でない JPEG は無劣化で修正できません");
+}
 
 EConvertError::EConvertError(const std::string& sourceClass, const std::string& targetClass)
     : Exception(sourceClass + " を " + targetClass + " に代入することはできません") {}

@@ -50,13 +50,31 @@ class EWriteError : public Exception {
   int errorCode_ = 0;
 };
 
+// what() is the message the user sees, with libjpeg's code only; the
+// library's own text for it is kept beside, for a reader that wants the
+// cause (the command line).
 class EJPEG : public Exception {
  public:
-  explicit EJPEG(int messageCode);
+  explicit EJPEG(int messageCode, std::string libraryMessage = {});
   int Code() const noexcept { return code_; }
+  const std::string& LibraryMessage() const noexcept { return libraryMessage_; }
 
  private:
   int code_;
+  std::string libraryMessage_;
+};
+
+// A JPEG file the lossless repair does not rewrite, with the reason.
+class ELosslessRefusal : public Exception {
+ public:
+  using Exception::Exception;
+  static ELosslessRefusal NotJpeg();
+  static ELosslessRefusal CutShort();
+  static ELosslessRefusal Damaged();
+  static ELosslessRefusal MissingScans();
+  static ELosslessRefusal FourComponents();
+  static ELosslessRefusal Components(int count);
+  static ELosslessRefusal Sampling();
 };
 
 class EConvertError : public Exception {

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Raster.h"
 
@@ -22,9 +24,26 @@ class TGraphic {
   // the caller discards this graphic.
   virtual void LoadFromFile(const std::string& path) = 0;
 
+  // Does the work that is left until the pixels are first needed: a JPEG
+  // picture decodes here (EJPEG on a decoding error, once). Other kinds
+  // have nothing to do.
+  virtual void Decode() {}
+
+  // The graphic's own raster, to read in place (drawing, the magnifiers):
+  // a JPEG picture decodes when first asked. Kinds that have no raster fail
+  // with EConvertError.
+  virtual const TBitmap& Raster() = 0;
+
   // Copy into a raster: the raster gets its own pixels, format and palette.
   // Kinds that have no raster fail with EConvertError and leave it as it was.
-  virtual void AssignTo(TBitmap& raster) = 0;
+  void AssignTo(TBitmap& raster) { raster = Raster(); }
+
+  // LoadFromFile, then AssignTo, for a caller that keeps only the raster
+  // (the batch): the same errors in the same order, but kinds that can
+  // decode straight into `raster` do, reusing its memory and that of
+  // `fileBytes` (the file's bytes). On failure both hold anything.
+  virtual void LoadRasterFromFile(const std::string& path, TBitmap& raster,
+                                  std::vector<std::uint8_t>& fileBytes);
 
   // An independent copy (what a view takes when it is given a graphic).
   virtual std::unique_ptr<TGraphic> Clone() const = 0;
@@ -40,7 +59,9 @@ class TBitmapGraphic final : public TGraphic {
   int Width() const override { return bitmap_.Width(); }
   int Height() const override { return bitmap_.Height(); }
   void LoadFromFile(const std::string& path) override;
-  void AssignTo(TBitmap& raster) override { raster = bitmap_; }
+  const TBitmap& Raster() override { return bitmap_; }
+  void LoadRasterFromFile(const std::string& path, TBitmap& raster,
+                          std::vector<std::uint8_t>& fileBytes) override;
   std::unique_ptr<TGraphic> Clone() const override {
     return std::make_unique<TBitmapGraphic>(bitmap_);
   }
@@ -50,6 +71,17 @@ class TBitmapGraphic final : public TGraphic {
 
  private:
   TBitmap bitmap_;
+};
+
+// A graphic kept as its file's bytes, which only the window can draw: an
+// icon or a metafile. It has no raster.
+class TFileBytesGraphic : public TGraphic {
+ public:
+  const TBitmap& Raster() override;
+  const std::vector<std::uint8_t>& Data() const noexcept;
+
+ protected:
+  std::shared_ptr<const std::vector<std::uint8_t>> data_;  // shared by clones
 };
 
 }  // namespace glintmend

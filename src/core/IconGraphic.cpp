@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/LittleEndian.h"
 
 namespace glintmend {
 
@@ -9,13 +10,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 6;
 constexpr std::size_t kEntrySize = 16;
-
-unsigned ReadLE16(const std::uint8_t* p) noexcept { return p[0] | (p[1] << 8); }
-
-std::uint32_t ReadLE32(const std::uint8_t* p) noexcept {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 
 EInvalidGraphic InvalidIcon() { return EInvalidGraphic("アイコン イメージが不正です"); }
 
@@ -48,13 +42,6 @@ void TIcon::LoadFromMemory(std::vector<std::uint8_t> data) {
   data_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
   width_ = width;
   height_ = height;
-}
-
-void TIcon::AssignTo(TBitmap&) { throw EConvertError(ClassName(), "TBitmap"); }
-
-const std::vector<std::uint8_t>& TIcon::Data() const noexcept {
-  static const std::vector<std::uint8_t> kNone;
-  return data_ ? *data_ : kNone;
 }
 
 }  // namespace glintmend

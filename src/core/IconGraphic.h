@@ -11,7 +11,7 @@ namespace glintmend {
 // An icon file as the source view shows it: the file's bytes (the window
 // draws them) and the size of the first image its directory lists. It has
 // no raster: copying it into one fails with EConvertError.
-class TIcon final : public TGraphic {
+class TIcon final : public TFileBytesGraphic {
  public:
   const char* ClassName() const noexcept override { return "TIcon"; }
   int Width() const override { return width_; }
@@ -20,13 +20,9 @@ class TIcon final : public TGraphic {
   // fails with EReadError, one that is no icon's with EInvalidGraphic.
   void LoadFromFile(const std::string& path) override;
   void LoadFromMemory(std::vector<std::uint8_t> data);
-  void AssignTo(TBitmap& raster) override;
   std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TIcon>(*this); }
 
-  const std::vector<std::uint8_t>& Data() const noexcept;
-
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> data_;  // shared by clones
   int width_ = 0;
   int height_ = 0;
 };

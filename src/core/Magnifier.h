@@ -38,14 +38,21 @@ void DrawMagnifiedSquare(const TBitmap& raster, int X, int Y, TPixelView view);
 // right and bottom edges exclusive, clipped by the view.
 void DrawSpotFrame(int W, TColor color, TPixelView view);
 
-// One paint of the before-magnifier: the picture copied into `preview` (no
-// picture gives an empty raster), its square drawn, then the grey frame.
-// A picture that has no raster fails with EConvertError before drawing.
+// One paint of the before-magnifier: the square copied straight from the
+// picture's raster into `preview` (no picture, or a square outside the
+// raster, gives an empty raster), drawn, then the grey frame. A picture
+// that has no raster fails with EConvertError before drawing.
+// Rasters here keep the picture's coordinates less the origin of the part
+// they hold: `preview` pixel (x, y) is picture pixel (x + left, y + top)
+// for the part's left and top edges.
 void PaintMagnifierBefore(TGraphic* picture, TBitmap& preview, std::int16_t X, std::int16_t Y,
                           std::int16_t W, TPixelView view);
 
-// One paint of the after-magnifier: the picture copied into `work`, the spot
-// repaired there, its square drawn; no frame.
+// One paint of the after-magnifier: the part of the picture that the view
+// and the repair of the spot touch (its square and the ring of pixels
+// around it that the repair reads), copied into `work` in the picture's own
+// format so that each write rounds as it would on the whole raster; the spot
+// repaired there and the square drawn; no frame.
 void PaintMagnifierAfter(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
                          std::int16_t W, TPixelView view);
 

@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/LittleEndian.h"
 
 namespace glintmend {
 
@@ -17,13 +18,6 @@ constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr std::size_t kEmfHeaderSize = 88;
 constexpr int kPixelsPerInch = 96;
 constexpr int kHundredthsMmPerInch = 2540;
-
-unsigned ReadLE16(const std::uint8_t* p) noexcept { return p[0] | (p[1] << 8); }
-
-std::uint32_t ReadLE32(const std::uint8_t* p) noexcept {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 
 EInvalidGraphic InvalidMetafile() { return EInvalidGraphic("メタファイルが不正です"); }
 
@@ -75,13 +69,6 @@ void TMetafile::LoadFromMemory(std::vector<std::uint8_t> data) {
   width_ = width;
   height_ = height;
   enhanced_ = enhanced;
-}
-
-void TMetafile::AssignTo(TBitmap&) { throw EConvertError(ClassName(), "TBitmap"); }
-
-const std::vector<std::uint8_t>& TMetafile::Data() const noexcept {
-  static const std::vector<std::uint8_t> kNone;
-  return data_ ? *data_ : kNone;
 }
 
 }  // namespace glintmend

@@ -12,7 +12,7 @@ namespace glintmend {
 // source view shows it: the file's bytes and the size its header states, in
 // pixels at 96 per inch. It has no raster: copying it into one fails with
 // EConvertError.
-class TMetafile final : public TGraphic {
+class TMetafile final : public TFileBytesGraphic {
  public:
   const char* ClassName() const noexcept override { return "TMetafile"; }
   int Width() const override { return width_; }
@@ -23,16 +23,12 @@ class TMetafile final : public TGraphic {
   // the placeable header included) with EInvalidGraphic.
   void LoadFromFile(const std::string& path) override;
   void LoadFromMemory(std::vector<std::uint8_t> data);
-  void AssignTo(TBitmap& raster) override;
   std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TMetafile>(*this); }
-
-  const std::vector<std::uint8_t>& Data() const noexcept;
 
   // Larger stated sizes are taken for damage.
   static constexpr int kMaxSide = 32767;
 
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> data_;  // shared by clones
   int width_ = 0;
   int height_ = 0;
   bool enhanced_ = false;

@@ -28,15 +28,6 @@ std::string MakeSaveName(std::string_view source, std::string_view newExtension)
 
 }  // namespace
 
-std::string ChangeFileExt(std::string_view name, std::string_view newExtension) {
-  const std::size_t delimiter = name.find_last_of("./");
-  std::string result(name.substr(0, delimiter != std::string_view::npos && name[delimiter] == '.'
-                                        ? delimiter
-                                        : name.size()));
-  result += newExtension;
-  return result;
-}
-
 std::string MakeBmpSaveName(std::string_view source) { return MakeSaveName(source, "_.bmp"); }
 
 std::string MakeJpgSaveName(std::string_view source) { return MakeSaveName(source, "_.jpg"); }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/Errors.h"
+#include "core/FileNames.h"
 #include "core/IconGraphic.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/MetafileGraphic.h"
@@ -17,46 +18,40 @@ std::unique_ptr<TGraphic> Make() {
 }
 
 const std::array<TGraphicKind, 6> kKinds = {{
-    {"wmf", "メタファイル", Make<TMetafile>},
-    {"emf", "エンハンス メタファイル", Make<TMetafile>},
-    {"ico", "アイコン", Make<TIcon>},
-    {"bmp", "ビットマップ", Make<TBitmapGraphic>},
-    {"jpeg", "JPEG イメージファイル", Make<TJPEGImage>},
-    {"jpg", "JPEG イメージファイル", Make<TJPEGImage>},
+    {"wmf", "メタファイル", Make<TMetafile>, false},
+    {"emf", "エンハンス メタファイル", Make<TMetafile>, false},
+    {"ico", "アイコン", Make<TIcon>, false},
+    {"bmp", "ビットマップ", Make<TBitmapGraphic>, true},
+    {"jpeg", "JPEG イメージファイル", Make<TJPEGImage>, true},
+    {"jpg", "JPEG イメージファイル", Make<TJPEGImage>, true},
 }};
 
-bool SameTextAscii(const std::string& text, const char* lower) {
-  std::size_t i = 0;
-  for (; i < text.size() && lower[i] != '\0'; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return i == text.size() && lower[i] == '\0';
-}
 
 }  // namespace
 
 std::span<const TGraphicKind> RegisteredGraphicKinds() noexcept { return kKinds; }
 
 std::string PictureExtension(const std::string& path) {
-  const std::size_t delimiter = path.find_last_of("./");
-  if (delimiter == std::string::npos || path[delimiter] != '.') return {};
-  return path.substr(delimiter + 1);
+  const std::string_view extension = FileExtension(path);
+  return std::string(extension.empty() ? extension : extension.substr(1));
 }
 
-const TGraphicKind* FindGraphicKind(const std::string& path) {
-  const std::string extension = PictureExtension(path);
+const TGraphicKind* GraphicKindFor(const std::string& path) noexcept {
+  const std::string_view extension = FileExtension(path);
+  if (extension.empty()) return nullptr;
   for (auto it = kKinds.rbegin(); it != kKinds.rend(); ++it)
-    if (SameTextAscii(extension, it->extension)) return &*it;
+    if (SameTextAscii(extension.substr(1), it->extension)) return &*it;
   return nullptr;
 }
 
-void TPicture::LoadFromFile(const std::string& path) {
-  const TGraphicKind* kind = FindGraphicKind(path);
+std::unique_ptr<TGraphic> CreateGraphicFor(const std::string& path) {
+  const TGraphicKind* kind = GraphicKindFor(path);
   if (!kind) throw EInvalidGraphic::UnknownExtension(PictureExtension(path));
+  return kind->create();
+}
 
-  std::unique_ptr<TGraphic> graphic = kind->create();
+void TPicture::LoadFromFile(const std::string& path) {
+  std::unique_ptr<TGraphic> graphic = CreateGraphicFor(path);
   graphic->LoadFromFile(path);
   graphic_ = std::move(graphic);
   Changed();

@@ -10,25 +10,30 @@
 namespace glintmend {
 
 // A file kind the picture loader knows: its extension (lower case, without
-// the dot), the description the open dialog shows, and the graphic made for
-// it.
+// the dot), the description the open dialog shows, the graphic made for it,
+// and whether that graphic has a raster (what a conversion needs).
 struct TGraphicKind {
   const char* extension;
   const char* description;
   std::unique_ptr<TGraphic> (*create)();
+  bool hasRaster;
 };
 
 // The registered kinds in the order of registration: wmf, emf, ico, bmp,
 // jpeg, jpg. The loader searches them from the last to the first.
 std::span<const TGraphicKind> RegisteredGraphicKinds() noexcept;
 
-// The kind the picture loader takes for a path (by its extension, ignoring
-// case), or nullptr when it knows none.
-const TGraphicKind* FindGraphicKind(const std::string& path);
-
 // The extension of a path's name part (after its last "/"), from its last
 // dot, without the dot, as written; empty when the name has no dot.
 std::string PictureExtension(const std::string& path);
+
+// The kind the loader picks for a path: by its extension, ignoring case,
+// searching from the last registered kind; null when none matches.
+const TGraphicKind* GraphicKindFor(const std::string& path) noexcept;
+
+// A new, empty graphic of the kind the loader picks for a path;
+// EInvalidGraphic when it knows none.
+std::unique_ptr<TGraphic> CreateGraphicFor(const std::string& path);
 
 // What an image view shows: no graphic, or one graphic it owns.
 class TPicture {

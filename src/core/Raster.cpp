@@ -1,59 +1,18 @@
 #include "core/Raster.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <new>
+#include <utility>
 
+#include "core/ByteBuffer.h"
 #include "core/Errors.h"
+#include "core/LittleEndian.h"
 
 namespace glintmend {
 
 namespace {
-
-// One freed large pixel array is kept for the next raster of about the same
-// size: a batch decodes one photo after another, and fresh memory costs a
-// page fault per 4 KiB.
-constexpr std::size_t kRecycleMinBytes = 1u << 20;
-// Spare row buffers a raster keeps at most, in bytes.
-constexpr std::size_t kSpareRowBytes = 8u << 20;
-
-struct Recycler {
-  std::mutex mutex;
-  std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-
-  ~Recycler() { std::free(data); }
-
-  // A block of at least `size` bytes and whether it came back dirty.
-  std::uint8_t* Take(std::size_t wanted, std::size_t& got) {
-    std::lock_guard lock(mutex);
-    if (data && size >= wanted && size - wanted <= wanted / 4) {
-      std::uint8_t* result = data;
-      got = size;
-      data = nullptr;
-      size = 0;
-      return result;
-    }
-    return nullptr;
-  }
-
-  void Give(std::uint8_t* block, std::size_t blockSize) {
-    if (blockSize < kRecycleMinBytes) {
-      std::free(block);
-      return;
-    }
-    std::lock_guard lock(mutex);
-    std::free(data);
-    data = block;
-    size = blockSize;
-  }
-};
-
-Recycler& TheRecycler() {
-  static Recycler recycler;
-  return recycler;
-}
 
 int LowestSetBit(std::uint32_t mask) noexcept { return mask ? __builtin_ctz(mask) : 0; }
 
@@ -75,125 +34,102 @@ inline std::uint32_t Narrow(std::uint32_t channel, std::uint32_t mask) noexcept 
 
 }  // namespace
 
-struct TBitmap::Block {
-  std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  Block(std::uint8_t* d, std::size_t s) : data(d), size(s) {}
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  ~Block() { TheRecycler().Give(data, size); }
-};
+TBitmap::TPixelArray::TPixelArray(const TPixelArray& other) { *this = other; }
 
-TBitmap::TBitmap(const TBitmap& other) { CopyFrom(other); }
-
-TBitmap& TBitmap::operator=(const TBitmap& other) {
-  if (this != &other) CopyFrom(other);
+TBitmap::TPixelArray& TBitmap::TPixelArray::operator=(const TPixelArray& other) {
+  if (this != &other) {
+    Resize(other.size_);
+    if (size_ != 0) std::memcpy(data_, other.data_, size_);
+  }
   return *this;
 }
 
-void TBitmap::CopyFrom(const TBitmap& other) {
-  ReleaseOwnedRows();  // before stride_ changes: spares are kept by stride
-  width_ = other.width_;
-  height_ = other.height_;
-  bpp_ = other.bpp_;
-  stride_ = other.stride_;
-  palette_ = other.palette_;
-  masks_ = other.masks_;
-  bitFields_ = other.bitFields_;
-  XPelsPerMeter = other.XPelsPerMeter;
-  YPelsPerMeter = other.YPelsPerMeter;
-  HeaderKind = other.HeaderKind;
-  lastNearestColor_ = -1;
-  block_ = other.block_;
-  rows_ = other.rows_;
-  // Rows the other raster owns alone stay its own: take private copies.
-  for (std::size_t y = 0; y < other.ownedRows_.size(); ++y) {
-    if (other.ownedRows_[y] && rows_[y] == other.rows_[y]) UnshareRow(y);
+TBitmap::TPixelArray::TPixelArray(TPixelArray&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+TBitmap::TPixelArray& TBitmap::TPixelArray::operator=(TPixelArray&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
   }
+  return *this;
 }
 
-void TBitmap::ReleaseOwnedRows() noexcept {
-  if (ownedCount_ == 0) {
-    ownedRows_.clear();
+void TBitmap::TPixelArray::Resize(std::size_t size) {
+  // Memory that the new size needs at least half of is kept; more would
+  // hold a large picture's memory for a small one.
+  if (size <= capacity_ && size >= capacity_ / 2) {
+    size_ = size;
     return;
   }
-  if (spareStride_ != stride_) {
-    spareRows_.clear();
-    spareStride_ = stride_;
-  }
-  for (auto& row : ownedRows_) {
-    if (!row) continue;
-    if ((spareRows_.size() + 1) * spareStride_ > kSpareRowBytes) break;
-    try {
-      spareRows_.push_back(std::move(row));
-    } catch (...) {
-      break;  // no room to keep it: let it go
-    }
-  }
-  ownedRows_.clear();
-  ownedCount_ = 0;
+  Release();
+  if (size == 0) return;
+  data_ = static_cast<std::uint8_t*>(AllocateLarge(size, mapped_));
+  if (!data_) throw EOSError(ENOMEM);
+  size_ = capacity_ = size;
+}
+
+void TBitmap::TPixelArray::Release() noexcept {
+  FreeLarge(data_, capacity_, mapped_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+  mapped_ = false;
 }
 
 void TBitmap::Clear() noexcept {
-  ReleaseOwnedRows();
   width_ = height_ = 0;
   stride_ = 0;
-  block_.reset();
-  rows_.clear();
-  ownedRows_.clear();
+  pixels_.Release();
 }
 
-void TBitmap::SetSize(int width, int height, int bitsPerPixel, TInit init) {
+void TBitmap::ResetKeepingMemory() noexcept {
+  TPixelArray pixels = std::move(pixels_);
+  *this = TBitmap();
+  pixels_ = std::move(pixels);
+}
+
+void TBitmap::CheckSize(int width, int height, int bitsPerPixel) {
   switch (bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: throw EInvalidGraphic::InvalidBitmap();
   }
   if (width < 0 || height < 0) throw EOSError(EINVAL);
-  const std::size_t stride = StrideFor(width, bitsPerPixel);
-  if (height != 0 && stride > kMaxPixelBytes / std::size_t(height)) throw EOSError(ENOMEM);
-  const std::size_t bytes = stride * std::size_t(height);
+  if (height != 0 && StrideFor(width, bitsPerPixel) > kMaxPixelBytes / std::size_t(height)) throw EOSError(ENOMEM);
+}
 
-  Clear();
+void TBitmap::SetSize(int width, int height, int bitsPerPixel, TInit init) {
+  CheckSize(width, height, bitsPerPixel);
+  const std::size_t stride = StrideFor(width, bitsPerPixel);
+
+  width_ = height_ = 0;
+  stride_ = 0;
   bpp_ = bitsPerPixel;
-  lastNearestColor_ = -1;
   if (width == 0 || height == 0) {
-    width_ = height_ = 0;
+    pixels_.Release();
     return;
   }
-
-  std::size_t got = 0;
-  std::uint8_t* data = TheRecycler().Take(bytes, got);
-  if (data) {
-    if (init == TInit::Zeroed) {
-      std::memset(data, 0, bytes);
-    } else {
-      const std::size_t used = (std::size_t(width) * std::size_t(bitsPerPixel) + 7) / 8;
-      if (used < stride)
-        for (std::size_t y = 0; y < std::size_t(height); ++y)
-          std::memset(data + y * stride + used, 0, stride - used);
-    }
+  const std::size_t bytes = stride * std::size_t(height);
+  pixels_.Resize(bytes);
+  std::uint8_t* data = pixels_.Data();
+  if (init == TInit::Zeroed) {
+    std::memset(data, 0, bytes);
   } else {
-    data = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
-    if (!data) throw EOSError(ENOMEM);
-    got = bytes;
+    const std::size_t used = UsedBytesFor(width, bitsPerPixel);
+    if (used < stride)
+      for (std::size_t y = 0; y < std::size_t(height); ++y) std::memset(data + y * stride + used, 0, stride - used);
   }
-  try {
-    block_ = std::make_shared<Block>(data, got);
-  } catch (...) {
-    std::free(data);
-    throw EOSError(ENOMEM);
-  }
-  rows_.resize(std::size_t(height));
-  for (std::size_t y = 0; y < rows_.size(); ++y) rows_[y] = data + y * stride;
   width_ = width;
   height_ = height;
   stride_ = stride;
 }
 
-void TBitmap::SetPalette(std::vector<TColor> palette) {
-  palette_ = std::move(palette);
-  lastNearestColor_ = -1;
-}
+void TBitmap::SetPalette(std::vector<TColor> palette) { palette_ = std::move(palette); }
 
 void TBitmap::SetBitFields(const TChannelMasks& masks) {
   masks_ = masks;
@@ -208,49 +144,39 @@ TChannelMasks TBitmap::EffectiveMasks() const noexcept {
   return {0x00FF0000, 0x0000FF00, 0x000000FF};
 }
 
-void TBitmap::UnshareRow(std::size_t y) {
-  // Once a good part of the rows is written, one copy of the whole array is
-  // cheaper than many small ones.
-  if (ownedCount_ >= rows_.size() / 4 + 16) {
-    UnshareAll();
+void TBitmap::CopyArea(const TBitmap& source, TPixelRect area) {
+  if (&source == this) {
+    const TBitmap whole = source;
+    CopyArea(whole, area);
     return;
   }
-  if (ownedRows_.empty()) ownedRows_.resize(rows_.size());
-  std::unique_ptr<std::uint8_t[]> row;
-  if (!spareRows_.empty() && spareStride_ == stride_) {
-    row = std::move(spareRows_.back());
-    spareRows_.pop_back();
-  } else {
-    row.reset(new std::uint8_t[stride_]);
+  area.Left = std::max(area.Left, 0);
+  area.Top = std::max(area.Top, 0);
+  area.Right = std::min(area.Right, source.width_);
+  area.Bottom = std::min(area.Bottom, source.height_);
+  TBitmap copy;
+  copy.palette_ = source.palette_;
+  copy.masks_ = source.masks_;
+  copy.bitFields_ = source.bitFields_;
+  copy.XPelsPerMeter = source.XPelsPerMeter;
+  copy.YPelsPerMeter = source.YPelsPerMeter;
+  copy.HeaderKind = source.HeaderKind;
+  copy.pixels_ = std::move(pixels_);  // reused
+  copy.SetSize(area.Width(), area.Height(), source.bpp_, TInit::Uninitialized);
+  const int width = copy.Width(), height = copy.Height();  // 0 x 0 when either side is 0
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = source.ScanLine(area.Top + y);
+    std::uint8_t* to = copy.MutableScanLine(y);
+    if (source.bpp_ >= 8) {
+      const std::size_t bytesPerPixel = std::size_t(source.bpp_) / 8;
+      std::memcpy(to, from + std::size_t(area.Left) * bytesPerPixel, std::size_t(width) * bytesPerPixel);
+    } else {
+      for (int x = 0; x < width; ++x)
+        SetPaletteIndexAt(to, std::size_t(x), source.bpp_,
+                          PaletteIndexAt(from, std::size_t(area.Left + x), source.bpp_));
+    }
   }
-  std::memcpy(row.get(), rows_[y], stride_);
-  rows_[y] = row.get();
-  ownedRows_[y] = std::move(row);
-  ++ownedCount_;
-}
-
-void TBitmap::UnshareAll() {
-  const std::size_t bytes = stride_ * rows_.size();
-  std::size_t got = 0;
-  std::uint8_t* data = TheRecycler().Take(bytes, got);
-  if (!data) {
-    data = static_cast<std::uint8_t*>(std::malloc(bytes));
-    if (!data) throw EOSError(ENOMEM);
-    got = bytes;
-  }
-  std::shared_ptr<Block> block;
-  try {
-    block = std::make_shared<Block>(data, got);
-  } catch (...) {
-    std::free(data);
-    throw EOSError(ENOMEM);
-  }
-  for (std::size_t y = 0; y < rows_.size(); ++y) {
-    std::memcpy(data + y * stride_, rows_[y], stride_);
-    rows_[y] = data + y * stride_;
-  }
-  ReleaseOwnedRows();
-  block_ = std::move(block);
+  *this = std::move(copy);
 }
 
 TColor TBitmap::DecodeDirect(std::uint32_t value) const noexcept {
@@ -267,7 +193,7 @@ std::uint32_t TBitmap::EncodeDirect(TColor rgb) const noexcept {
 
 TColor TBitmap::GetPixel(int x, int y) const noexcept {
   if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return clInvalid;
-  const std::uint8_t* row = rows_[std::size_t(y)];
+  const std::uint8_t* row = ScanLine(y);
   const std::size_t ux = std::size_t(x);
   switch (bpp_) {
     case 24: {
@@ -277,25 +203,20 @@ TColor TBitmap::GetPixel(int x, int y) const noexcept {
     case 32: {
       const std::uint8_t* p = row + ux * 4;
       if (!bitFields_) return RGB(p[2], p[1], p[0]);
-      return DecodeDirect(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                          std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+      return DecodeDirect(ReadLE32(p));
     }
     case 16: {
       const std::uint8_t* p = row + ux * 2;
-      return DecodeDirect(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8);
+      return DecodeDirect(ReadLE16(p));
     }
     default: {
-      unsigned index;
-      if (bpp_ == 8) index = row[ux];
-      else if (bpp_ == 4) index = (row[ux / 2] >> ((ux & 1) ? 0 : 4)) & 0x0F;
-      else index = (row[ux / 8] >> (7 - (ux & 7))) & 1;
+      const unsigned index = PaletteIndexAt(row, ux, bpp_);
       return index < palette_.size() ? (palette_[index] & 0xFFFFFF) : 0;
     }
   }
 }
 
 int TBitmap::NearestPaletteIndex(TColor rgb) const noexcept {
-  if (rgb == lastNearestColor_) return lastNearestIndex_;
   const std::size_t entries = std::min<std::size_t>(palette_.size(), std::size_t(1) << bpp_);
   int best = 0;
   long bestDistance = -1;
@@ -310,8 +231,6 @@ int TBitmap::NearestPaletteIndex(TColor rgb) const noexcept {
       if (d == 0) break;
     }
   }
-  lastNearestColor_ = rgb;
-  lastNearestIndex_ = best;
   return best;
 }
 
@@ -338,38 +257,31 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
       }
       const TChannelMasks m = EffectiveMasks();
       const std::uint32_t colourBits = m.red | m.green | m.blue;
-      std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                        std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-      v = (v & ~colourBits) | EncodeDirect(rgb);
-      p[0] = std::uint8_t(v);
-      p[1] = std::uint8_t(v >> 8);
-      p[2] = std::uint8_t(v >> 16);
-      p[3] = std::uint8_t(v >> 24);
+      WriteLE32(p, (ReadLE32(p) & ~colourBits) | EncodeDirect(rgb));
       return;
     }
     case 16: {
       std::uint8_t* p = row + ux * 2;
       const TChannelMasks m = EffectiveMasks();
       const std::uint32_t colourBits = m.red | m.green | m.blue;
-      std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-      v = (v & ~colourBits) | EncodeDirect(rgb);
-      p[0] = std::uint8_t(v);
-      p[1] = std::uint8_t(v >> 8);
+      WriteLE16(p, (ReadLE16(p) & ~colourBits) | EncodeDirect(rgb));
       return;
     }
-    default: {
-      const unsigned index = unsigned(NearestPaletteIndex(rgb));
-      if (bpp_ == 8) {
-        row[ux] = std::uint8_t(index);
-      } else if (bpp_ == 4) {
-        const int shift = (ux & 1) ? 0 : 4;
-        row[ux / 2] = std::uint8_t((row[ux / 2] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
-      } else {
-        const int shift = 7 - int(ux & 7);
-        row[ux / 8] = std::uint8_t((row[ux / 8] & ~(1 << shift)) | ((index & 1) << shift));
-      }
+    default:
+      SetPaletteIndexAt(row, ux, bpp_, unsigned(NearestPaletteIndex(rgb)));
       return;
-    }
+  }
+}
+
+void SetPaletteIndexAt(std::uint8_t* row, std::size_t x, int bitsPerPixel, unsigned index) noexcept {
+  if (bitsPerPixel == 8) {
+    row[x] = std::uint8_t(index);
+  } else if (bitsPerPixel == 4) {
+    const int shift = (x & 1) ? 0 : 4;
+    row[x / 2] = std::uint8_t((row[x / 2] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
+  } else {
+    const int shift = 7 - int(x & 7);
+    row[x / 8] = std::uint8_t((row[x / 8] & ~(1 << shift)) | ((index & 1) << shift));
   }
 }
 

@@ -29,28 +29,34 @@ std::string_view CutValue(std::string_view value) {
   return value;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadProfileString(std::span<const std::uint8_t> bytes,
-                                             std::string_view section, std::string_view key) {
-  const TIniText text = ParseIniText(bytes);
+std::optional<std::string> ValueIn(const TIniText& text, std::string_view section, std::string_view key) {
   const std::optional<std::string_view> value = FindIniValue(text, section, key);
   if (!value) return std::nullopt;
   return std::string(CutValue(*value));
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view def) const {
+}  // namespace
+
+std::optional<std::string> ReadProfileString(std::span<const std::uint8_t> bytes,
+                                             std::string_view section, std::string_view key) {
+  return ValueIn(ParseIniText(bytes), section, key);
+}
+
+TIniFile::TIniFile(const std::string& path) {
   struct stat st;
   // Only a regular file: a device or a pipe could give endless bytes or block.
-  if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string(def);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   try {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path_);
-    std::optional<std::string> value = ReadProfileString(bytes, section, key);
-    return value ? std::move(*value) : std::string(def);
+    text_ = ParseIniText(ReadWholeFile(path));
   } catch (const std::exception&) {
-    return std::string(def);
+    // unreadable: every key gives its default
   }
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+  std::optional<std::string> value = ValueIn(text_, section, key);
+  return value ? std::move(*value) : std::string(def);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,

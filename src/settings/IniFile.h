@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/IniText.h"
+
 namespace glintmend {
 
 // The value of a key in an INI file's bytes, as TIniFile reads it: the same
@@ -14,12 +16,12 @@ namespace glintmend {
 std::optional<std::string> ReadProfileString(std::span<const std::uint8_t> bytes,
                                              std::string_view section, std::string_view key);
 
-// The keyed reader of the settings file. It holds only the path; each read
-// looks at the file on its own and never fails: a missing or unreadable
-// file, section or key gives the default.
+// The keyed reader of the settings file. The file is read once, when the
+// reader is made; nothing fails: a missing or unreadable file, section or
+// key gives the default.
 class TIniFile {
  public:
-  explicit TIniFile(std::string path) : path_(std::move(path)) {}
+  explicit TIniFile(const std::string& path);
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   // The text read (default empty) through StrToIntDef with def.
@@ -28,7 +30,7 @@ class TIniFile {
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
  private:
-  std::string path_;
+  TIniText text_;
 };
 
 }  // namespace glintmend

@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/FileNames.h"
+
 namespace glintmend {
 
 std::string SettingsPathBesideExecutable(const std::string& executablePath) {
-  const std::size_t slash = executablePath.rfind('/');
-  const std::size_t dot = executablePath.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? executablePath.substr(0, dot) : executablePath) + ".ini";
+  return ChangeFileExt(executablePath, ".ini");
 }
 
 std::string SettingsPathInConfigHome() {

@@ -8,8 +8,6 @@ namespace glintmend {
 
 namespace {
 
-int paintDepth = 0;  // a modal box must not open inside a paint
-
 TMessageBoxShow& CurrentShow() {
   static TMessageBoxShow show;
   return show;
@@ -23,6 +21,11 @@ void ShowQMessageBox(const TMessageBox& box) {
                       box.caption, box.text, QMessageBox::Ok,
                       QApplication::activeWindow());
   message.exec();
+}
+
+TMessageBox ErrorBox(const std::exception& error) {
+  return {QApplication::applicationDisplayName(), ErrorDisplayText(QString::fromUtf8(error.what())),
+          TMessageBox::TIcon::Critical};
 }
 
 }  // namespace
@@ -41,17 +44,17 @@ QString ErrorDisplayText(const QString& message) {
   return message;
 }
 
-void ShowException(const std::exception& error) {
-  TMessageBox box{QApplication::applicationDisplayName(),
-                  ErrorDisplayText(QString::fromUtf8(error.what())), TMessageBox::TIcon::Critical};
-  if (paintDepth > 0)
-    QMetaObject::invokeMethod(qApp, [box] { ShowMessageBox(box); }, Qt::QueuedConnection);
-  else
-    ShowMessageBox(box);
-}
+void ShowException(const std::exception& error) { ShowMessageBox(ErrorBox(error)); }
 
-TPaintScope::TPaintScope() noexcept { ++paintDepth; }
-TPaintScope::~TPaintScope() { --paintDepth; }
+void TPaintErrors::Report(const std::exception& error) noexcept {
+  if (reported_) return;
+  reported_ = true;
+  try {
+    QMetaObject::invokeMethod(qApp, [box = ErrorBox(error)] { ShowMessageBox(box); }, Qt::QueuedConnection);
+  } catch (...) {
+    // Not even the box could be made: the paint goes on without it.
+  }
+}
 
 void ShowJpgSaveError() {
   ShowMessageBox({QApplication::applicationDisplayName(), QStringLiteral("Jpg_Save_Error"),

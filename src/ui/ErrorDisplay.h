@@ -29,17 +29,35 @@ void ShowMessageBox(const TMessageBox& box);
 QString ErrorDisplayText(const QString& message);
 
 // The default error display: the message in a box with the error icon and
-// one OK button; the program goes on. Raised while a widget paints, the box
-// opens right after the paint instead of inside it.
+// one OK button; the program goes on.
 void ShowException(const std::exception& error);
 
-// Marks a paint in progress for as long as it lives.
-class TPaintScope {
+// Errors raised while a picture is painted (by its view or a magnifier).
+// A modal box must not open inside a paint, so the default error display
+// shows the error right after it; and since closing the box paints again,
+// only the first error for the picture shown is shown at all.
+class TPaintErrors {
  public:
-  TPaintScope() noexcept;
-  ~TPaintScope();
-  TPaintScope(const TPaintScope&) = delete;
-  TPaintScope& operator=(const TPaintScope&) = delete;
+  // Runs a paint step; an error it lets out is reported as above. True
+  // when the step ran to its end.
+  template <class Step>
+  bool Run(Step&& step) noexcept {
+    try {
+      std::forward<Step>(step)();
+      return true;
+    } catch (const std::exception& error) {
+      Report(error);
+    } catch (...) {
+      Report(std::runtime_error("Unknown error"));
+    }
+    return false;
+  }
+  // Another picture is shown: its first error is reported again.
+  void Reset() noexcept { reported_ = false; }
+
+ private:
+  void Report(const std::exception& error) noexcept;
+  bool reported_ = false;
 };
 
 // The batch's one caught failure: "Jpg_Save_Error", no icon, one button.

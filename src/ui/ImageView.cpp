@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "ui/ErrorDisplay.h"
 #include "ui/RasterImage.h"
 
 namespace glintmend {
@@ -13,6 +12,7 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
 }
 
 void TImageView::PictureChanged() {
+  paintErrors_.Reset();
   image_ = QImage();
   imageStale_ = Graphic() != nullptr;
   if (Graphic()) resize(Graphic()->Width(), Graphic()->Height());
@@ -20,20 +20,12 @@ void TImageView::PictureChanged() {
 }
 
 void TImageView::paintEvent(QPaintEvent*) {
-  TPaintScope painting;
   if (imageStale_) {
-    // Drawing is what first needs a JPEG's pixels; its decoding error is
-    // shown once.
     imageStale_ = false;
-    Guard([&] { image_ = GraphicToQImage(*Graphic()); });
-    if (image_.isNull()) {
-      // The JPEG keeps what it decoded before its error, and gives that
-      // from now on without another report.
-      try {
-        image_ = GraphicToQImage(*Graphic());
-      } catch (const std::exception&) {
-      }
-    }
+    // Drawing is what first needs a JPEG's pixels. Its decoding error is
+    // reported, and what was decoded until then is drawn all the same.
+    paintErrors_.Run([&] { Graphic()->Decode(); });
+    paintErrors_.Run([&] { image_ = GraphicToQImage(*Graphic()); });
   }
   if (image_.isNull()) return;
   QPainter painter(this);

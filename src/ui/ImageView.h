@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/Picture.h"
+#include "ui/ErrorDisplay.h"
 
 namespace glintmend {
 
@@ -21,6 +22,10 @@ class TImageView : public QWidget {
   TGraphic* Graphic() const noexcept { return picture_.Graphic(); }
   void Clear() { picture_.Clear(); }
 
+  // Errors raised while the picture is painted, here or by a magnifier:
+  // reported once for each picture the view is given.
+  TPaintErrors& PaintErrors() noexcept { return paintErrors_; }
+
   // The left button was pressed and released on the view.
   std::function<void()> OnClick;
 
@@ -33,6 +38,7 @@ class TImageView : public QWidget {
   void PictureChanged();
 
   TPicture picture_;
+  TPaintErrors paintErrors_;
   QImage image_;            // the graphic ready to draw
   bool imageStale_ = false;  // image_ not yet made from the graphic
   bool pressed_ = false;

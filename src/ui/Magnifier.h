@@ -14,6 +14,8 @@ namespace glintmend {
 // background shows there. `picture` is the source view's graphic (null for
 // none); it is copied into the raster given, as every paint does.
 // A picture without a raster of its own fails with EConvertError.
+using TMagnifierImage = QImage (*)(TGraphic* picture, TBitmap& raster, std::int16_t X, std::int16_t Y,
+                                   std::int16_t W, QSize box);
 QImage MagnifierBeforeImage(TGraphic* picture, TBitmap& preview, std::int16_t X, std::int16_t Y,
                             std::int16_t W, QSize box);
 QImage MagnifierAfterImage(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,

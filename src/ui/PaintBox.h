@@ -6,7 +6,8 @@
 
 namespace glintmend {
 
-// A plain drawing surface: what it shows is drawn by its OnPaint handler.
+// A plain drawing surface: what it shows is drawn by its OnPaint handler,
+// which lets no error out (see TPaintErrors).
 class TPaintBox : public QWidget {
   Q_OBJECT
  public:

@@ -42,9 +42,7 @@ QImage GraphicToQImage(TGraphic& graphic) {
     placeholder.fill(QColor(0xC0, 0xC0, 0xC0));
     return placeholder;
   }
-  TBitmap raster;  // shares the graphic's rows; nothing is copied
-  graphic.AssignTo(raster);
-  return RasterToQImage(raster);
+  return RasterToQImage(graphic.Raster());
 }
 
 }  // namespace glintmend

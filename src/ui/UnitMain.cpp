@@ -12,8 +12,6 @@ static void InitResources() { Q_INIT_RESOURCE(glintmend); }
 
 namespace glintmend {
 
-TFormMain* FormMain = nullptr;
-
 namespace {
 
 // Sizes of the design, in pixels at 96 dpi.
@@ -58,7 +56,6 @@ void MakeReadOnly(TLabeledEdit* edit) {
 
 TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
     : settingsPath_(std::move(settingsPath)), requestedListHeight_(kListHeight) {
-  FormMain = this;
   InitResources();
   CreateControls();
   Guard([&] { FormCreate(arguments); });
@@ -68,7 +65,6 @@ TFormMain::~TFormMain() {
   FBatch.reset();  // cancelled, and waited for
   hide();
   Guard([&] { FormDestroy(); });
-  FormMain = nullptr;
 }
 
 void TFormMain::CreateControls() {
@@ -203,7 +199,7 @@ void TFormMain::FormDestroy() {
 void TFormMain::FormResize() { AlignPanes(); }
 
 void TFormMain::AlignPanes() {
-  const int clientWidth = FormMain->width();
+  const int clientWidth = width();
   const int left = clientWidth / 2;
   Splitter1->setSizes({left, std::max(0, clientWidth - left - Splitter1->handleWidth())});
 }

@@ -19,6 +19,7 @@
 #include "settings/ParameterControls.h"
 #include "ui/FileListBox.h"
 #include "ui/ImageView.h"
+#include "ui/Magnifier.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PaintBox.h"
 #include "ui/ScrollBox.h"
@@ -27,16 +28,11 @@
 
 namespace glintmend {
 
-class TFormMain;
-
-// The one main window of the process; set before the window is built, so
-// every handler can reach it, FormCreate included.
-extern TFormMain* FormMain;
-
 // The main window: a tool panel on top, the source and the result view side
 // by side below it, the file list at the bottom. It owns every control and
 // the two rasters; the parameters X, Y, W, Q and the save type live in their
-// controls and are read from there when needed.
+// controls and are read from there when needed. Its handlers read the
+// controls and hand plain values to the conversions and the settings.
 class TFormMain : public QWidget {
   Q_OBJECT
  public:
@@ -47,7 +43,8 @@ class TFormMain : public QWidget {
   // Runs FormDestroy.
   ~TFormMain() override;
 
-  // Controls. Qt parents own them.
+  // Controls, which the user (and a test, through real events) works with.
+  // Qt parents own them.
   QFrame* Panel1;
   QPushButton* ButtonExec;
   TImageView* ImageA;
@@ -75,12 +72,36 @@ class TFormMain : public QWidget {
   TUpDown* UpDownQ;
   QPushButton* ButtonExecView;
 
-  // State.
-  QString FExeDir;  // the executable's folder, ending in "/"
-  QString FFileName;  // the source image last chosen; empty for none
-  std::unique_ptr<TBitmap> FPreviewBitmap;  // refilled by every paint of PaintBoxA
-  std::unique_ptr<TBitmap> FWorkBitmap;     // refilled by PaintBoxB and the single conversion
-  const TGraphic* FConvertErrorShownFor = nullptr;  // the picture a magnifier last failed to copy
+  // Shows a source image as the list and the open dialog do: OpenImage,
+  // then the path becomes FFileName, also when no file is there (the view
+  // then stays as it was). A load that fails leaves FFileName as it was.
+  void ShowSource(const QString& path);
+  // The source image last chosen; empty for none.
+  const QString& FileName() const noexcept { return FFileName; }
+
+  // The height of the file list; 0 while it is closed.
+  std::int32_t ListHeight() const;
+  void SetListHeight(std::int32_t height);
+
+  // 全て変換 runs: everything that could change the batch or race it is
+  // disabled.
+  bool BatchRunning() const noexcept { return FBatch != nullptr; }
+  TWindowBatch* Batch() const noexcept { return FBatch.get(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  class TWindowSettings;
+
+  void CreateControls();
+  // Asks both magnifiers to repaint; requests merge until the next paint.
+  void RepaintMagnifiers();
 
   // Start-up, shutdown, layout.
   void FormCreate(const QStringList& arguments);
@@ -91,22 +112,18 @@ class TFormMain : public QWidget {
   // Conversion.
   void ButtonExecClick(QObject* sender);
   void ButtonExecAllClick();
+  void EnableBatchControls(bool enabled);
+  void BatchFinished(const TWindowBatch::TOutcome& outcome);
   void OpenImage(const QString& path);
-  void RepairSpot(TBitmap& raster);
   // The parameters as the conversions read them, from the controls.
   TSpinConversionParameters ConversionParameters();
-  // A batch runs: everything that could change it or race it is disabled.
-  bool BatchRunning() const noexcept { return FBatch != nullptr; }
-  TWindowBatch* Batch() const noexcept { return FBatch.get(); }
 
-  // Settings file.
+  // Settings file and command-line options.
   void ReadSettings();
   void WriteSettings();
-  // The parameters as the settings and the conversions see them.
+  void ApplyCommandLineOptions(const QStringList& arguments);
+  // The parameters as the settings and the options see them.
   TParameterControls ParameterControls();
-  // The height of the file list; 0 while it is closed.
-  std::int32_t ListHeight() const;
-  void SetListHeight(std::int32_t height);
 
   // File list.
   void WMDropFiles(QDropEvent& event);
@@ -122,23 +139,17 @@ class TFormMain : public QWidget {
   // Magnifiers and picking.
   void PaintBoxAPaint(QPainter& canvas);
   void PaintBoxBPaint(QPainter& canvas);
+  void PaintMagnifier(QPainter& canvas, TBitmap* raster, TMagnifierImage image, QSize box);
   void ImageAClick();
   void LabelEditXChange();
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  // State.
+  QString FExeDir;  // the executable's folder, ending in "/"
+  QString FFileName;  // the source image last chosen; empty for none
+  std::unique_ptr<TBitmap> FPreviewBitmap;  // the part of the picture PaintBoxA shows
+  std::unique_ptr<TBitmap> FWorkBitmap;     // PaintBoxB's repaired part; the single conversion's raster
+  std::unique_ptr<TWindowBatch> FBatch;     // the batch running, if one is
 
- private:
-  void CreateControls();
-  void EnableBatchControls(bool enabled);
-  void BatchFinished(const TWindowBatch::TOutcome& outcome);
-  std::unique_ptr<TWindowBatch> FBatch;
-  void ApplyCommandLineOptions(const QStringList& arguments);
   std::string settingsPath_;
   bool laidOut_ = false;  // the splitters show their real sizes
   bool showFirstListed_ = false;  // files came with the command line

@@ -10,7 +10,6 @@
 #include "conversion/OpenImage.h"
 #include "conversion/ParallelBatch.h"
 #include "conversion/SingleConversion.h"
-#include "core/SpotRepair.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -21,14 +20,9 @@ TSpinConversionParameters TFormMain::ConversionParameters() {
                                    UpDownQ->Parameter(), [this] { return ComboBoxFileType->currentIndex(); });
 }
 
-void TFormMain::RepairSpot(TBitmap& raster) {
-  glintmend::RepairSpot(raster, UpDownX->Position(), UpDownY->Position(), UpDownW->Position());
-}
-
 void TFormMain::OpenImage(const QString& path) {
   if (!glintmend::OpenImage(path.toStdString(), ImageA->Picture(), ImageB->Picture())) return;
-  PaintBoxA->update();
-  PaintBoxB->update();
+  RepaintMagnifiers();
 }
 
 void TFormMain::ButtonExecClick(QObject* sender) {
@@ -49,9 +43,11 @@ void TFormMain::ButtonExecAllClick() {
   files.reserve(std::size_t(ListBoxFiles->count()));
   for (int i = 0; i < ListBoxFiles->count(); ++i) files.push_back(ListBoxFiles->item(i)->text().toStdString());
   if (files.empty()) return;
-  TSpinConversionParameters parameters = ConversionParameters();
-  TBatchSettings settings = TBatchSettings::Read(parameters);
-  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(settings), AvailableCpus(),
+  // Read here, on the window's thread, before the batch leaves it.
+  TSpinConversionParameters live = ConversionParameters();
+  TFixedConversionParameters parameters(live);
+  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters), TBatchOptions{},
+                                          AvailableCpus(),
                                           [this](const TWindowBatch::TOutcome& outcome) { BatchFinished(outcome); });
   // Its end comes through the event loop, so always after this.
   EnableBatchControls(false);

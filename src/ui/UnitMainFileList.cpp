@@ -45,11 +45,8 @@ void TFormMain::ListBoxFilesClick() {
   if (!current) return;
   const QString name = current->text();
   if (!FileExists(QFile::encodeName(name).toStdString())) return;
-  OpenImage(name);
-  FConvertErrorShownFor = nullptr;
-  FFileName = name;
-  PaintBoxA->update();
-  PaintBoxB->update();
+  ShowSource(name);
+  RepaintMagnifiers();
 }
 
 void TFormMain::ListBoxFilesKeyDown(QKeyEvent& event) {
@@ -60,19 +57,19 @@ void TFormMain::ListBoxFilesKeyDown(QKeyEvent& event) {
 
 void TFormMain::ButtonOpenClick() {
   if (!OpenPicDlg->Execute()) return;
-  const QString name = OpenPicDlg->FileName;
-  OpenImage(name);
-  FConvertErrorShownFor = nullptr;
-  FFileName = name;
+  ShowSource(OpenPicDlg->FileName);
+}
+
+void TFormMain::ShowSource(const QString& path) {
+  OpenImage(path);
+  FFileName = path;
 }
 
 void TFormMain::ButtonClearClick() {
   ImageB->Clear();
   ImageA->Clear();
-  FConvertErrorShownFor = nullptr;
   FFileName.clear();
-  PaintBoxA->update();
-  PaintBoxB->update();
+  RepaintMagnifiers();
 }
 
 }  // namespace glintmend

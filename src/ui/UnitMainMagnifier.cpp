@@ -1,49 +1,27 @@
 // The magnifiers before and after the repair, and picking the spot.
 #include <QCursor>
 
-#include "core/Errors.h"
 #include "ui/Magnifier.h"
 #include "ui/UnitMain.h"
 
 namespace glintmend {
 
-namespace {
-
-// A picture that has no raster (an icon, a metafile) cannot be magnified;
-// that is told once for the picture shown, not at every paint, since
-// closing the message box paints the boxes again.
-template <class Paint>
-void ReportingConvertErrorOnce(const TGraphic*& shownFor, const TGraphic* picture, Paint&& paint) {
-  try {
-    paint();
-  } catch (const EConvertError&) {
-    if (shownFor == picture) return;
-    shownFor = picture;
-    throw;
-  }
-}
-
-}  // namespace
-
 void TFormMain::PaintBoxAPaint(QPainter& canvas) {
-  if (!FPreviewBitmap) return;
-  TGraphic* picture = ImageA->Graphic();
-  ReportingConvertErrorOnce(FConvertErrorShownFor, picture, [&] {
-    canvas.drawImage(0, 0,
-                     MagnifierBeforeImage(picture, *FPreviewBitmap, UpDownX->Position(),
-                                          UpDownY->Position(), UpDownW->Position(),
-                                          PaintBoxA->size()));
-  });
+  PaintMagnifier(canvas, FPreviewBitmap.get(), MagnifierBeforeImage, PaintBoxA->size());
 }
 
 void TFormMain::PaintBoxBPaint(QPainter& canvas) {
-  if (!FWorkBitmap) return;
-  TGraphic* picture = ImageA->Graphic();
-  ReportingConvertErrorOnce(FConvertErrorShownFor, picture, [&] {
-    canvas.drawImage(0, 0,
-                     MagnifierAfterImage(picture, *FWorkBitmap, UpDownX->Position(),
-                                         UpDownY->Position(), UpDownW->Position(),
-                                         PaintBoxB->size()));
+  PaintMagnifier(canvas, FWorkBitmap.get(), MagnifierAfterImage, PaintBoxB->size());
+}
+
+// A picture that has no raster (an icon, a metafile) cannot be magnified,
+// and a JPEG picture may fail to decode here: the source view's paint
+// errors report that once for the picture shown, after the paint.
+void TFormMain::PaintMagnifier(QPainter& canvas, TBitmap* raster, TMagnifierImage image, QSize box) {
+  if (!raster) return;  // FormCreate failed before making the rasters
+  ImageA->PaintErrors().Run([&] {
+    canvas.drawImage(0, 0, image(ImageA->Graphic(), *raster, UpDownX->Position(), UpDownY->Position(),
+                                 UpDownW->Position(), box));
   });
 }
 
@@ -55,11 +33,12 @@ void TFormMain::ImageAClick() {
   const QPoint at = ImageA->mapFromGlobal(QCursor::pos());
   UpDownX->SetPosition(at.x());
   UpDownY->SetPosition(at.y());
-  PaintBoxA->update();
-  PaintBoxB->update();
+  RepaintMagnifiers();
 }
 
-void TFormMain::LabelEditXChange() {
+void TFormMain::LabelEditXChange() { RepaintMagnifiers(); }
+
+void TFormMain::RepaintMagnifiers() {
   PaintBoxA->update();
   PaintBoxB->update();
 }

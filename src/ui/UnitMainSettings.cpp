@@ -13,15 +13,13 @@
 
 namespace glintmend {
 
-namespace {
-
 // The window as the settings file sees it. Bounds are the window's client
 // geometry as Qt sets and reports it, so that what is stored at exit puts
 // the window back where it was at the next start whatever frame the window
 // manager adds. Given bounds are kept on the screen: a file from another
 // display, or edited by hand, cannot put the window out of reach or make
 // it larger than the screen.
-class TWindowSettings final : public TSettingsTarget {
+class TFormMain::TWindowSettings final : public TSettingsTarget {
  public:
   explicit TWindowSettings(TFormMain& form) : form_(form), parameters_(form.ParameterControls()) {}
 
@@ -54,8 +52,6 @@ class TWindowSettings final : public TSettingsTarget {
   TFormMain& form_;
   TParameterControls parameters_;
 };
-
-}  // namespace
 
 TParameterControls TFormMain::ParameterControls() {
   return {UpDownX->Parameter(),

@@ -16,11 +16,9 @@ int main(int argc, char* argv[]) {
   font.setPointSize(8);
   QApplication::setFont(font);
 
-  auto* window =
-      new glintmend::TFormMain(arguments, glintmend::SettingsPathFor(glintmend::CurrentExecutablePath()));
-  QApplication::setWindowIcon(window->windowIcon());  // message boxes too
-  window->show();
+  glintmend::TFormMain window(arguments, glintmend::SettingsPathFor(glintmend::CurrentExecutablePath()));
+  QApplication::setWindowIcon(window.windowIcon());  // message boxes too
+  window.show();
   QApplication::exec();
-  delete window;
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "core/Errors.h"
 #include "core/Graphic.h"
 #include "core/jpeg/JpegImage.h"
+#include "core/jpeg/JpegLosslessRepair.h"
+#include "core/jpeg/JpegMetadata.h"
 #include "core/SpotRepair.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
@@ -29,7 +31,7 @@ using testing::TScratchDir;
 using testing::WorkedExample;
 
 // A folder with the worked example as img.bmp and other.bmp, a JPEG photo
-// and a text file posing as a bitmap.
+// and text files posing as a bitmap and a JPEG.
 struct TFixture {
   TScratchDir dir;
   TFixture() {
@@ -39,6 +41,7 @@ struct TFixture {
     jpeg.Assign(WorkedExample());
     jpeg.SaveToFile(dir / "photo.jpg");
     testing::WriteFile(dir / "text.bmp", "no bitmap");
+    testing::WriteFile(dir / "text.jpg", "no jpeg");
   }
   std::string operator/(const std::string& name) const { return dir / name; }
 };
@@ -118,6 +121,9 @@ TEST(Cli, ExitStatusAndMessages) {
        {}},
       {"every JPEG fails", {"T=1", "img.bmp", "img.bmp"}, "img_.jpg", 3, {},
        {"Jpg_Save_Error"}, {}},
+      {"JPEG that does not decode", {"img.bmp", "text.jpg", "other.bmp"}, nullptr, 1, {"img_.bmp"},
+       {"glintmend-cli: text.jpg: JPEG エラー #53\nglintmend-cli: text.jpg: Not a JPEG file: starts with 0x6e 0x6f\n"},
+       {"other_.bmp"}},
       {"all skipped", {"gone.bmp"}, nullptr, 0, {}, {"gone.bmp: skipped"}, {}},
       {"no files", {"X=3"}, nullptr, 2, {}, {"no files given"}, {}},
       {"unknown option", {"--fast", "img.bmp"}, nullptr, 2, {}, {"--fast"}, {"img_.bmp"}},
@@ -287,11 +293,40 @@ TEST(Cli, ALinkAtTheOutputNameIsPassedBy) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(f / "victim")));
 }
 
+TEST(Cli, LosslessAndKeepMetadata) {
+  TFixture f;
+  const std::string corpus = std::string(GLINTMEND_TESTDATA) + "/jpeg/";
+  std::string photo = ReadFile(corpus + "libjpeg-turbo/testorig.jpg");
+  photo.insert(2, std::string("\xFF\xE1\x00\x08" "Exif\0\0", 10));
+  testing::WriteFile(f / "photo.jpg", photo);
+  testing::WriteFile(f / "cmyk.jpg", ReadFile(corpus + "go/video-001.cmyk.jpeg"));
+
+  const TRun lossless = RunCli(f.dir, {"X=100", "Y=70", "W=9", "T=0", "--lossless", "photo.jpg", "cmyk.jpg", "img.bmp"});
+  EXPECT_EQ(lossless.status, 3);
+  EXPECT_EQ(lossless.OutLines(), (std::vector<std::string>{"photo_.jpg", "img_.bmp"}));
+  EXPECT_EQ(lossless.err, "glintmend-cli: cmyk.jpg: not repaired losslessly: CMYK/YCCK の JPEG は無劣化で修正できません\n");
+  const std::vector<std::uint8_t> source(photo.begin(), photo.end());
+  const TSpot spot{100, 70, 9};
+  const std::vector<std::uint8_t> repaired = RepairJpegLosslessly(source, std::span<const TSpot>(&spot, 1));
+  EXPECT_EQ(ReadFile(f / "photo_.jpg"), std::string(repaired.begin(), repaired.end()));
+
+  const TRun plain = RunCli(f.dir, {"T=1", "photo.jpg"});
+  const TRun kept = RunCli(f.dir, {"T=1", "--keep-metadata", "photo.jpg"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  const std::string encoded = ReadFile(f / "photo__.jpg");
+  const std::vector<std::uint8_t> expected =
+      WithJpegMetadata(std::vector<std::uint8_t>(encoded.begin(), encoded.end()), source);
+  EXPECT_EQ(ReadFile(f / "photo___.jpg"), std::string(expected.begin(), expected.end()));
+  EXPECT_NE(ReadFile(f / "photo___.jpg").find("Exif"), std::string::npos);
+}
+
 TEST(Cli, HelpAndVersion) {
   TScratchDir dir;
   const TRun help = RunCli(dir, {"img.bmp", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--jobs N] [--] FILE...\n", 0), 0u);
+  EXPECT_NE(help.out.find("\n  --lossless "), std::string::npos);
+  EXPECT_NE(help.out.find("\n  --keep-metadata\n"), std::string::npos);
   const TRun version = RunCli(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("glintmend-cli ", 0), 0u);

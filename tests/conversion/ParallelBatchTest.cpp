@@ -164,7 +164,7 @@ TEST(RunParallelBatch, CancelKeepsWhatWasWrittenAndLeavesNothingElse) {
     recorder.onEvent = [&](const std::string& event) {
       if (event.rfind("wrote p1_", 0) == 0) gate.Cancel();
     };
-    EXPECT_FALSE(RunParallelBatch(files, parameters, recorder, 3, &gate));
+    EXPECT_FALSE(RunParallelBatch(files, parameters, recorder, 3, {}, &gate));
     const std::string ext = saveType ? "_.jpg" : "_.bmp";
     EXPECT_EQ(recorder.events.back(), "wrote p1" + ext);
     std::set<std::string> names;

@@ -10,6 +10,7 @@
 
 #include "core/BmpFixture.h"
 #include "core/Errors.h"
+#include "support/SamePixels.h"
 #include "core/FileIO.h"
 #include "core/Graphic.h"
 
@@ -17,7 +18,7 @@ namespace glintmend {
 namespace {
 
 using test::MakeBmp;
-using test::TBmpSpec;
+using test::TBmpFields;
 
 constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                  kWhite = RGB(255, 255, 255), kBlack = 0;
@@ -56,7 +57,7 @@ std::vector<TColor> Greys(int n) {
 TEST(BmpReader, ReadsEveryDepthHeaderAndRowOrder) {
   struct Case {
     const char* name;
-    TBmpSpec spec;
+    TBmpFields fields;
     int bpp;
     THeaderKind kind;
     std::size_t paletteSize;
@@ -102,15 +103,15 @@ TEST(BmpReader, ReadsEveryDepthHeaderAndRowOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TBitmap r = Read(MakeBmp(c.spec));
-    EXPECT_EQ(r.Width(), c.spec.width);
-    EXPECT_EQ(r.Height(), std::abs(c.spec.height));
+    const TBitmap r = Read(MakeBmp(c.fields));
+    EXPECT_EQ(r.Width(), c.fields.width);
+    EXPECT_EQ(r.Height(), std::abs(c.fields.height));
     EXPECT_EQ(r.BitsPerPixel(), c.bpp);
     EXPECT_EQ(r.HeaderKind, c.kind);
     EXPECT_EQ(r.Palette().size(), c.paletteSize);
-    EXPECT_EQ(r.HasBitFields(), c.spec.compression == 3);
-    EXPECT_EQ(r.XPelsPerMeter, c.spec.xPelsPerMeter);
-    EXPECT_EQ(r.YPelsPerMeter, c.spec.yPelsPerMeter);
+    EXPECT_EQ(r.HasBitFields(), c.fields.compression == 3);
+    EXPECT_EQ(r.XPelsPerMeter, c.fields.xPelsPerMeter);
+    EXPECT_EQ(r.YPelsPerMeter, c.fields.yPelsPerMeter);
     for (const TPixel& p : c.pixels) EXPECT_EQ(r.GetPixel(p.x, p.y), p.color) << p.x << "," << p.y;
   }
 }
@@ -119,7 +120,7 @@ TEST(BmpReader, ExpandsRunLengthDataTo24BitsClippingEveryRun) {
   const std::vector<TColor> palette = {kRed, kGreen, kBlue, kWhite};
   struct Case {
     const char* name;
-    TBmpSpec spec;
+    TBmpFields fields;
     std::vector<std::vector<TColor>> rows;  // top row first
   };
   const std::vector<Case> cases = {
@@ -137,7 +138,7 @@ TEST(BmpReader, ExpandsRunLengthDataTo24BitsClippingEveryRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TBitmap r = Read(MakeBmp(c.spec));
+    const TBitmap r = Read(MakeBmp(c.fields));
     ASSERT_EQ(r.BitsPerPixel(), 24);
     EXPECT_TRUE(r.Palette().empty());
     ASSERT_EQ(r.Height(), int(c.rows.size()));
@@ -149,18 +150,18 @@ TEST(BmpReader, ExpandsRunLengthDataTo24BitsClippingEveryRun) {
 TEST(BmpReader, PixelDataEndingEarlyAreReadAsFarAsTheyGo) {
   // 2 x 3 at 24 bits: stride 8. The file holds the bottom row and one
   // pixel of the middle row.
-  TBmpSpec spec{.width = 2, .height = 3, .bitsPerPixel = 24,
+  TBmpFields fields{.width = 2, .height = 3, .bitsPerPixel = 24,
                 .pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0}};
-  TBitmap r = Read(MakeBmp(spec));
+  TBitmap r = Read(MakeBmp(fields));
   EXPECT_EQ(r.GetPixel(0, 2), kRed);
   EXPECT_EQ(r.GetPixel(1, 2), kGreen);
   EXPECT_EQ(r.GetPixel(0, 1), kBlue);
   for (TPixel p : {TPixel{1, 1, 0}, {0, 0, 0}, {1, 0, 0}}) EXPECT_EQ(r.GetPixel(p.x, p.y), kBlack);
 
   // A pixel offset past the end of the file: no pixel data at all.
-  spec.offBits = 4000;
-  spec.pixels.clear();
-  r = Read(MakeBmp(spec));
+  fields.offBits = 4000;
+  fields.pixels.clear();
+  r = Read(MakeBmp(fields));
   EXPECT_EQ(r.Width(), 2);
   EXPECT_EQ(r.GetPixel(1, 2), kBlack);
 }
@@ -271,12 +272,7 @@ std::set<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  std::vector<TColor> pa, pb;
-  RasterToRGB(a, pa);
-  RasterToRGB(b, pb);
-  return a.Width() == b.Width() && a.Height() == b.Height() && pa == pb;
-}
+using testing::SamePixels;
 
 TEST(BmpSuite, EveryGoodFileLoadsWithItsSizeAndPixels) {
   struct Case {

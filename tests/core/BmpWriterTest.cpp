@@ -18,11 +18,12 @@
 #include "core/JpegTestTools.h"
 #include "core/OutputFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScratchDir.h"
 
 namespace glintmend {
 namespace {
 
-using jpegtest::TScratchDir;
+using testing::TScratchDir;
 using test::GetU16;
 using test::GetU32;
 
@@ -31,8 +32,8 @@ constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 
 
 std::vector<std::uint8_t> Encode(const TBitmap& raster) {
   std::vector<std::uint8_t> bytes;
-  EncodeBmp(raster, [&bytes](const std::uint8_t* data, std::size_t size) {
-    bytes.insert(bytes.end(), data, data + size);
+  EncodeBmp(raster, [&bytes](TBytePieces pieces) {
+    for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
   });
   return bytes;
 }

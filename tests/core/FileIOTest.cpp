@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "core/Errors.h"
@@ -19,17 +20,15 @@ TEST(ReadWholeFile, RefusesPipesDevicesAndFoldersWithTheOpenError) {
   ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir / "zero.jpg");
   std::filesystem::create_directory(dir / "folder.jpg");
-  struct Case { std::string name, reason; };
-  const Case cases[] = {{"pipe.bmp", "Invalid argument"},
-                        {"zero.jpg", "Invalid argument"},
-                        {"folder.jpg", "Is a directory"}};
+  struct Case { std::string name; int reason; };
+  const Case cases[] = {{"pipe.bmp", EINVAL}, {"zero.jpg", EINVAL}, {"folder.jpg", EISDIR}};
   for (const Case& c : cases) {
     try {
       ReadWholeFile(dir / c.name);
       FAIL() << c.name;
     } catch (const EFOpenError& e) {
       EXPECT_EQ(std::string(e.what()),
-                "ファイル " + (dir / c.name) + " は開けません。 " + c.reason + " ");
+                "ファイル " + (dir / c.name) + " は開けません。 " + SystemErrorText(c.reason) + " ");
     }
     TPicture picture;
     EXPECT_THROW(picture.LoadFromFile(dir / c.name), EFOpenError) << c.name;

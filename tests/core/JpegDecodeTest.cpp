@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -63,7 +64,7 @@ TEST(JpegDecode, GivesTheReferenceDecodersPixels) {
   int compared = 0;
   for (const TSample& sample : Samples()) {
     SCOPED_TRACE(sample.name);
-    WriteBytes(file, sample.bytes);
+    WriteFile(file, sample.bytes);
     const std::string reference = "djpeg -dct float -pnm ";
     TToolOutput out = RunTool(reference + Quoted(file));
     TJPEGImage picture;
@@ -147,6 +148,15 @@ std::vector<std::uint8_t> WithSize(std::vector<std::uint8_t> bytes, int width, i
   return bytes;
 }
 
+// libjpeg's own text for a message code, up to its first parameter.
+std::string LibraryTextBeforeParameters(int code) {
+  jpeg_error_mgr errors;
+  jpeg_std_error(&errors);
+  const std::string text = errors.jpeg_message_table[code];
+  EXPECT_FALSE(text.empty());
+  return text.substr(0, text.find('%'));
+}
+
 TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
   const std::string text = "hello, this is not a picture\n";
   struct TCase {
@@ -176,7 +186,7 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir / "x.jpg";
-    WriteBytes(file, c.bytes);
+    WriteFile(file, c.bytes);
     TJPEGImage picture;
     if (c.loadError) {
       try {
@@ -185,6 +195,11 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
       } catch (const EJPEG& e) {
         EXPECT_EQ(e.Code(), c.loadError);
         EXPECT_EQ(std::string(e.what()), "JPEG エラー #" + std::to_string(c.loadError));
+        // A size past our own limit says so; libjpeg's text would name its own.
+        if (c.loadError == JERR_IMAGE_TOO_BIG)
+          EXPECT_NE(e.LibraryMessage().find("pixels is more than this program takes"), std::string::npos);
+        else
+          EXPECT_EQ(e.LibraryMessage().rfind(LibraryTextBeforeParameters(c.loadError), 0), 0u) << e.LibraryMessage();
       }
       continue;
     }
@@ -196,6 +211,7 @@ TEST(JpegDecode, ErrorsAreReportedOnceAndThePictureKeepsWhatWasDecoded) {
       ADD_FAILURE() << "decoded";
     } catch (const EJPEG& e) {
       EXPECT_EQ(e.Code(), c.decodeError);
+      EXPECT_EQ(e.LibraryMessage().rfind(LibraryTextBeforeParameters(c.decodeError), 0), 0u) << e.LibraryMessage();
     }
     // Never again: later copies give the kept (empty) raster without error.
     for (int again = 0; again < 2; ++again) {
@@ -270,7 +286,7 @@ TEST(JpegDecode, AFileThatCannotBeOpenedFailsWithTheOpenError) {
     picture.LoadFromFile(folder);
     ADD_FAILURE() << "loaded a directory";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " は開けません。 Is a directory ");
+    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " は開けません。 " + SystemErrorText(EISDIR) + " ");
   }
 }
 
@@ -280,8 +296,9 @@ TEST(JpegDecode, DecodesOnceAndCopiesAreIndependent) {
   TBitmap first, second;
   picture.AssignTo(first);
   picture.AssignTo(second);
-  // The second copy shares the decoded pixels instead of decoding again.
-  EXPECT_EQ(first.ScanLine(0), second.ScanLine(0));
+  // Each copy has pixels of its own.
+  EXPECT_NE(first.ScanLine(0), second.ScanLine(0));
+  EXPECT_NE(first.ScanLine(0), picture.Raster().ScanLine(0));
   const TColor before = second.GetPixel(5, 5);
   first.SetPixel(5, 5, before ^ 0xFFFFFF);
   EXPECT_EQ(second.GetPixel(5, 5), before);

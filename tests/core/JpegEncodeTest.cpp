@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -238,7 +239,7 @@ TEST(JpegEncode, GivesTheReferenceEncodersBytes) {
   const std::string ppm = dir / "in.ppm";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(ppm, RasterToPpm(c.raster));
+    WriteFile(ppm, RasterToPpm(c.raster));
     const TToolOutput reference =
         RunTool("cjpeg -dct float -quality " + std::to_string(c.quality) + " -baseline " + Quoted(ppm));
     ASSERT_TRUE(reference.ok);
@@ -322,7 +323,7 @@ TEST(JpegImage, SavesItsStreamByteForByte) {
 TEST(JpegImage, SavingFailsWithTheFileErrors) {
   TScratchDir dir;
   const std::string plainFile = dir / "plain";
-  WriteBytes(plainFile, {1});
+  WriteFile(plainFile, {1});
   std::filesystem::create_directory(dir / "folder.jpg");
   struct TCase {
     std::string path;
@@ -330,8 +331,8 @@ TEST(JpegImage, SavingFailsWithTheFileErrors) {
     bool folderLeft;
     rlim_t sizeLimit;  // 0: none
   } cases[] = {
-      {plainFile + "/x.jpg", "ファイル \"" + plainFile + "/x.jpg\" を作成できません。Not a directory", false, 0},
-      {dir / "folder.jpg", "ファイル \"" + (dir / "folder.jpg") + "\" を作成できません。Is a directory", true, 0},
+      {plainFile + "/x.jpg", "ファイル \"" + plainFile + "/x.jpg\" を作成できません。" + SystemErrorText(ENOTDIR), false, 0},
+      {dir / "folder.jpg", "ファイル \"" + (dir / "folder.jpg") + "\" を作成できません。" + SystemErrorText(EISDIR), true, 0},
       // As on a full disk: the short write leaves nothing.
       {dir / "short.jpg", "ストリームへの書き込みエラー", false, 1024},
   };

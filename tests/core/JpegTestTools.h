@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the JPEG tests: a scratch folder, the reference tools of
-// libjpeg-turbo-progs (djpeg, cjpeg) run on files, and PNM reading/writing.
+// Helpers of the JPEG tests: the reference tools of libjpeg-turbo-progs
+// (djpeg, cjpeg) run on files, and PNM reading/writing.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,18 +23,14 @@ inline std::string TestData(const std::string& relative) {
   return std::string(GLINTMEND_TESTDATA) + "/jpeg/" + relative;
 }
 
-// The whole file; one that cannot be read fails the test (ReadFile).
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  const std::string bytes = testing::ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::ReadBytes;
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  testing::WriteFile(path, bytes);
 }
 
 using testing::TScratchDir;
+using testing::WriteFile;
 
 // A tool's standard output; ok is false when it failed or is not installed.
 struct TToolOutput {

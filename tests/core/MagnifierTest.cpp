@@ -4,6 +4,8 @@
 
 #include "core/Errors.h"
 #include "core/Magnifier.h"
+#include "core/SpotRepair.h"
+#include "support/WorkedExample.h"
 
 namespace glintmend {
 namespace {
@@ -29,7 +31,7 @@ class MemoryPicture final : public TGraphic {
   int Width() const override { return bitmap.Width(); }
   int Height() const override { return bitmap.Height(); }
   void LoadFromFile(const std::string&) override {}
-  void AssignTo(TBitmap& raster) override { raster = bitmap; }
+  const TBitmap& Raster() override { return bitmap; }
   std::unique_ptr<TGraphic> Clone() const override {
     return std::make_unique<MemoryPicture>(bitmap);
   }
@@ -42,7 +44,7 @@ class IconPicture final : public TGraphic {
   int Width() const override { return 32; }
   int Height() const override { return 32; }
   void LoadFromFile(const std::string&) override {}
-  void AssignTo(TBitmap&) override { throw EConvertError("TIcon", "TBitmap"); }
+  const TBitmap& Raster() override { throw EConvertError("TIcon", "TBitmap"); }
   std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<IconPicture>(); }
 };
 
@@ -146,15 +148,7 @@ TEST(Magnifier, SquareIsEnlargedByPixelReplicationWithinTheRaster) {
 // The worked example of the spot repair: a 7 x 7 grey ramp with a bright
 // 3 x 3 spot, repaired at (3, 3) with W = 3.
 TEST(Magnifier, AfterViewShowsTheRepairedSquareAndLeavesThePictureAlone) {
-  TBitmap ramp;
-  ramp.SetSize(7, 7, 24);
-  for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 7; ++x) {
-      const int v = (x >= 2 && x <= 4 && y >= 2 && y <= 4) ? 255 : 40 + 10 * x + 5 * y;
-      ramp.SetPixel(x, y, RGB(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
-    }
-  const int repaired[3][3] = {{62, 77, 92}, {69, 84, 99}, {77, 92, 107}};
-  MemoryPicture picture(ramp);
+  MemoryPicture picture(testing::WorkedExample());
   TBitmap preview, work;
   Canvas before, after(65, 49);
   PaintMagnifierBefore(&picture, preview, 3, 3, 3, before.View());
@@ -169,7 +163,7 @@ TEST(Magnifier, AfterViewShowsTheRepairedSquareAndLeavesThePictureAlone) {
       }
       const bool spot = sx >= 2 && sx <= 4 && sy >= 2 && sy <= 4;
       const int plain = spot ? 255 : 40 + 10 * sx + 5 * sy;
-      const int v = spot ? repaired[sy - 2][sx - 2] : plain;
+      const int v = spot ? testing::kRepairedSpot[sy - 2][sx - 2] : plain;
       ASSERT_EQ(after.At(dx, dy), ViewPixel(RGB(v, v, v))) << dx << "," << dy;
       if (!IsGrey(before, dx, dy)) {
         ASSERT_EQ(before.At(dx, dy), ViewPixel(RGB(plain, plain, plain)));
@@ -179,6 +173,44 @@ TEST(Magnifier, AfterViewShowsTheRepairedSquareAndLeavesThePictureAlone) {
   EXPECT_EQ(picture.bitmap.GetPixel(3, 3), RGB(255, 255, 255));
   EXPECT_EQ(preview.GetPixel(3, 3), RGB(255, 255, 255));
   EXPECT_EQ(work.GetPixel(3, 3), RGB(84, 84, 84));
+}
+
+// The after-magnifier repairs only the part of the picture around the spot;
+// what it shows must be what the repair of the whole raster shows, in every
+// format (each write rounds to what the format holds, and later reads see
+// that) and wherever the spot lies, edges included.
+TEST(Magnifier, AfterViewFromThePartEqualsTheWholeRasterRepaired) {
+  struct Format { int bpp; bool bitFields; TChannelMasks masks; };
+  const Format formats[] = {{1, false, {}}, {4, false, {}}, {8, false, {}}, {16, false, {}},
+                            {16, true, {0xF800, 0x07E0, 0x001F}}, {24, false, {}}, {32, false, {}},
+                            {32, true, {0x3FF00000, 0x000FFC00, 0x000003FF}}};
+  struct Spot { int x, y, w; };
+  const Spot spots[] = {{40, 30, 10}, {40, 30, 3}, {40, 30, 99}, {1, 1, 10}, {0, 59, 7},
+                        {79, 0, 24}, {78, 58, 4}, {85, 30, 10}, {40, 75, 30}, {200, 200, 10}};
+  for (const Format& f : formats) {
+    TBitmap raster;
+    std::vector<TColor> palette;
+    for (int i = 0; i < (f.bpp <= 8 ? 1 << f.bpp : 0); ++i)
+      palette.push_back(RGB(std::uint8_t(i * 37), std::uint8_t(i * 11), std::uint8_t(255 - i * 3)));
+    raster.SetPalette(palette);
+    if (f.bitFields) raster.SetBitFields(f.masks);
+    raster.SetSize(80, 60, f.bpp);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < 60; ++y)
+      for (std::size_t i = 0; i < raster.Stride(); ++i)
+        raster.MutableScanLine(y)[i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    MemoryPicture picture(raster);
+    for (const Spot& s : spots) {
+      TBitmap whole = raster;
+      RepairSpot(whole, std::int16_t(s.x), std::int16_t(s.y), std::int16_t(s.w));
+      Canvas expected(65, 49), shown(65, 49);
+      DrawMagnifiedSquare(whole, s.x, s.y, expected.View());
+      TBitmap work;
+      PaintMagnifierAfter(&picture, work, std::int16_t(s.x), std::int16_t(s.y), std::int16_t(s.w), shown.View());
+      ASSERT_EQ(shown.pixels, expected.pixels) << f.bpp << " bits, spot " << s.x << "," << s.y << " W=" << s.w;
+      EXPECT_LE(work.Width(), 20 + 2 * (s.w / 2 + 1)) << "a part, not the whole picture";
+    }
+  }
 }
 
 TEST(Magnifier, NoPictureOrAPictureWithoutRaster) {

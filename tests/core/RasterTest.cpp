@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/Errors.h"
 #include "core/Raster.h"
@@ -87,9 +91,8 @@ TEST(Raster, CopiesAreIndependentBothWays) {
   EXPECT_EQ(b.Width(), 4);
 }
 
-// A raster refilled by copies and written in a few rows each time (a
-// magnifier's work raster) reuses its row buffers: no copy may see another's
-// writes through them, whatever the sizes.
+// A raster refilled by copies of other sizes keeps memory that fits: no
+// copy may see another's writes through it.
 TEST(Raster, RefilledCopiesStayIndependentOfEachOther) {
   auto ramp = [](int width, int height, int shift) {
     TBitmap r;
@@ -132,49 +135,73 @@ TEST(Raster, ImpossibleSizesFailWithTheSystemError) {
     FAIL();
   } catch (const EOSError& e) {
     EXPECT_EQ(e.Code(), 12);
-    EXPECT_STREQ(e.what(), "システムエラー。コード：12.\r\nCannot allocate memory");
+    EXPECT_EQ(std::string(e.what()), "システムエラー。コード：12.\r\n" + SystemErrorText(ENOMEM));
   }
 }
 
-TEST(Raster, ReusedMemoryStillHasZeroRowPadding) {
-  {
-    TBitmap big;
-    big.SetSize(1001, 500, 24);
-    for (int y = 0; y < 500; ++y) std::memset(big.MutableScanLine(y), 0xAB, big.Stride());
-  }
-  TBitmap again;
-  again.SetSize(1001, 500, 24, TBitmap::TInit::Uninitialized);
-  for (int y = 0; y < 500; ++y) EXPECT_EQ(again.ScanLine(y)[again.Stride() - 1], 0);
-  TBitmap zeroed;
-  zeroed.SetSize(1001, 500, 24);
-  EXPECT_EQ(zeroed.GetPixel(500, 250), 0);
+TEST(Raster, RefilledMemoryStillHasZeroRowPadding) {
+  TBitmap r;
+  r.SetSize(1001, 500, 24);
+  for (int y = 0; y < 500; ++y) std::memset(r.MutableScanLine(y), 0xAB, r.Stride());
+  r.SetSize(1001, 500, 24, TBitmap::TInit::Uninitialized);
+  for (int y = 0; y < 500; ++y) EXPECT_EQ(r.ScanLine(y)[r.Stride() - 1], 0);
+  r.SetSize(1000, 499, 24);
+  EXPECT_EQ(r.GetPixel(500, 250), 0);
+  r.ResetKeepingMemory();
+  EXPECT_TRUE(r.Empty());
+  EXPECT_EQ(r.GetPixel(0, 0), clInvalid);
 }
 
-}  // namespace
-}  // namespace glintmend
+// Every format: the copied area holds the source's bytes and format, the
+// area is clipped to the source, and a pixel at (x, y) of the copy is the
+// source's at (left + x, top + y).
+TEST(Raster, CopyAreaKeepsFormatAndBytes) {
+  struct Case { int bpp; bool bitFields; };
+  const Case cases[] = {{1, false}, {4, false}, {8, false}, {16, false}, {16, true}, {24, false}, {32, false}, {32, true}};
+  for (const Case& c : cases) {
+    TBitmap source;
+    std::vector<TColor> palette;
+    for (int i = 0; i < (c.bpp <= 8 ? 1 << c.bpp : 3); ++i) palette.push_back(RGB(std::uint8_t(i * 17), 3, std::uint8_t(255 - i)));
+    source.SetPalette(palette);
+    if (c.bitFields) source.SetBitFields(c.bpp == 16 ? TChannelMasks{0x7C00, 0x03E0, 0x001F} : TChannelMasks{0x3FF00000, 0x000FFC00, 0x000003FF});
+    source.XPelsPerMeter = 2835;
+    source.HeaderKind = THeaderKind::Core;
+    source.SetSize(23, 9, c.bpp);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < 9; ++y)
+      for (std::size_t i = 0; i < source.Stride(); ++i) source.MutableScanLine(y)[i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
 
-namespace glintmend {
-namespace {
-
-// Many written rows switch to one private copy of the whole array; a
-// refilled raster reuses its spare rows. Neither may leak into the source.
-TEST(Raster, HeavyAndRepeatedWritesToACopyNeverReachTheSource) {
-  TBitmap source;
-  source.SetSize(37, 200, 24);
-  for (int y = 0; y < 200; ++y) source.SetPixel(y % 37, y, RGB(1, 2, 3));
-  TBitmap work;
-  for (int round = 0; round < 3; ++round) {
-    work = source;
-    const int rows = round == 1 ? 200 : 20;
-    for (int y = 0; y < rows; ++y) work.SetPixel(5, y, RGB(200, 0, 0));
-    TBitmap second = work;  // a copy of a partly private raster
-    second.SetPixel(6, 0, RGB(0, 200, 0));
-    EXPECT_EQ(work.GetPixel(6, 0), source.GetPixel(6, 0)) << round;
-    EXPECT_EQ(second.GetPixel(5, rows - 1), RGB(200, 0, 0)) << round;
-    EXPECT_EQ(work.GetPixel(5, rows - 1), RGB(200, 0, 0)) << round;
-    for (int y = 0; y < 200; ++y) {
-      ASSERT_EQ(source.GetPixel(5, y), y % 37 == 5 ? RGB(1, 2, 3) : 0) << round << " " << y;
-      ASSERT_EQ(source.GetPixel(y % 37, y), RGB(1, 2, 3));
+    for (const TPixelRect area : {TPixelRect{3, 2, 17, 7}, TPixelRect{-5, -4, 6, 3}, TPixelRect{20, 6, 40, 30}, TPixelRect{30, 0, 40, 5}}) {
+      TBitmap copy;
+      copy.SetSize(50, 50, 8);  // refilled, whatever it held
+      copy.CopyArea(source, area);
+      const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+      const int width = std::max(0, std::min(area.Right, 23) - left), height = std::max(0, std::min(area.Bottom, 9) - top);
+      const std::string what = std::to_string(c.bpp) + " bits at " + std::to_string(area.Left) + "," + std::to_string(area.Top);
+      if (width == 0 || height == 0) {
+        EXPECT_TRUE(copy.Empty()) << what;
+        continue;
+      }
+      ASSERT_EQ(copy.Width(), width) << what;
+      ASSERT_EQ(copy.Height(), height) << what;
+      EXPECT_EQ(copy.BitsPerPixel(), c.bpp) << what;
+      EXPECT_EQ(copy.Palette(), source.Palette()) << what;
+      EXPECT_EQ(copy.HasBitFields(), c.bitFields) << what;
+      EXPECT_EQ(copy.Masks(), source.Masks()) << what;
+      EXPECT_EQ(copy.XPelsPerMeter, 2835);
+      EXPECT_EQ(copy.HeaderKind, THeaderKind::Core);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(copy.GetPixel(x, y), source.GetPixel(left + x, top + y)) << what << ": " << x << "," << y;
+          if (c.bpp >= 8) {
+            const std::size_t bytes = std::size_t(c.bpp) / 8;
+            ASSERT_EQ(0, std::memcmp(copy.ScanLine(y) + std::size_t(x) * bytes,
+                                     source.ScanLine(top + y) + std::size_t(left + x) * bytes, bytes)) << what;
+          } else {
+            ASSERT_EQ(PaletteIndexAt(copy.ScanLine(y), std::size_t(x), c.bpp),
+                      PaletteIndexAt(source.ScanLine(top + y), std::size_t(left + x), c.bpp)) << what;
+          }
+        }
     }
   }
 }

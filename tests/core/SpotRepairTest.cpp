@@ -4,24 +4,14 @@
 #include <vector>
 
 #include "core/SpotRepair.h"
+#include "support/WorkedExample.h"
 
 namespace glintmend {
 namespace {
 
 using Grid = std::vector<std::vector<int>>;
 
-// The 7 x 7 grey raster of the worked example: 40 + 10x + 5y with a bright
-// 3 x 3 spot of 255 over columns and rows 2 to 4.
-TBitmap WorkedExample(int bitsPerPixel = 24) {
-  TBitmap raster;
-  raster.SetSize(7, 7, bitsPerPixel);
-  for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 7; ++x) {
-      const int v = (x >= 2 && x <= 4 && y >= 2 && y <= 4) ? 255 : 40 + 10 * x + 5 * y;
-      raster.SetPixel(x, y, RGB(v, v, v));
-    }
-  return raster;
-}
+using testing::WorkedExample;
 
 Grid Greys(const TBitmap& raster) {
   Grid g(raster.Height(), std::vector<int>(raster.Width()));
@@ -116,40 +106,28 @@ TEST(RepairSpot, EmptyRasterAndNegativeSizeDoNothing) {
 }
 
 TEST(RepairSpot, PaletteRasterStoresNearestPaletteColourBeforeLaterReads) {
-  // A palette of every fourth grey: each average is snapped before it is
-  // read again, so results differ from the 24-bit ones.
+  // A palette of every fourth grey: each average is snapped to it (ties to
+  // the first, darker entry) before it is read again, so the results differ
+  // from the 24-bit ones.
   std::vector<TColor> palette;
   for (int v = 0; v < 256; v += 4) palette.push_back(RGB(v, v, v));
   palette.push_back(RGB(255, 255, 255));
   TBitmap raster;
   raster.SetPalette(palette);
   raster.SetSize(7, 7, 8);
-  TBitmap rgb = WorkedExample();
+  const TBitmap rgb = WorkedExample();
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 7; ++x) raster.SetPixel(x, y, rgb.GetPixel(x, y));
-
-  // Mirror the repair on a plain grid, snapping each write.
-  // Ties go to the first (darker) entry.
-  auto snap = [](int v) { return v >= 254 ? 255 : ((v + 1) / 4) * 4; };
-  Grid g = Greys(raster);
-  auto P = [&](int x, int y) { return (x < 0 || y < 0 || x > 6 || y > 6) ? 0 : g[y][x]; };
-  auto set = [&](int x, int y, int v) {
-    if (x >= 0 && y >= 0 && x <= 6 && y <= 6) g[y][x] = snap(v);
-  };
-  const int X = 3, Y = 3, h = 1;
-  for (int j = -h; j <= 0; ++j)
-    for (int k = -h; k <= 0; ++k) {
-      set(X + k, Y + j, (P(X + k - 1, Y + j) + P(X + k, Y + j - 1)) / 2);
-      set(X - k, Y + j, (P(X - k + 1, Y + j) + P(X - k, Y + j - 1)) / 2);
-      set(X + k, Y - j, (P(X + k - 1, Y - j) + P(X + k, Y - j + 1)) / 2);
-      set(X - k, Y - j, (P(X - k + 1, Y - j) + P(X - k, Y - j + 1)) / 2);
-    }
-  for (int i = -h; i <= h; ++i) set(X, Y + i, (P(X - 1, Y + i) + P(X + 1, Y + i)) / 2);
-  for (int i = -h; i <= h; ++i) set(X + i, Y, (P(X + i, Y - 1) + P(X + i, Y + 1)) / 2);
+  const Grid snapped = {
+      {40, 48, 60, 68, 80, 88, 100},   {44, 56, 64, 76, 84, 96, 104},
+      {48, 60, 255, 255, 255, 100, 108}, {56, 64, 255, 255, 255, 104, 116},
+      {60, 68, 255, 255, 255, 108, 120}, {64, 76, 84, 96, 104, 116, 124},
+      {68, 80, 88, 100, 108, 120, 128}};
+  ASSERT_EQ(Greys(raster), snapped);
 
   RepairSpot(raster, 3, 3, 3);
-  EXPECT_EQ(Greys(raster), g);
-  EXPECT_NE(Greys(raster)[3][3], 84);  // the 24-bit result is not a palette grey
+  EXPECT_EQ(Greys(raster), With(snapped, {{2, 2, 60}, {3, 2, 76}, {4, 2, 92}, {2, 3, 68}, {3, 3, 80},
+                                          {4, 3, 96}, {2, 4, 76}, {3, 4, 88}, {4, 4, 104}}));
 }
 
 TEST(RepairSpot, RepairingACopyLeavesTheSourceAlone) {

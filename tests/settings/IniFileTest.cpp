@@ -1,27 +1,31 @@
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "support/ScratchDir.h"
 #include "settings/IniFile.h"
 
 namespace glintmend {
 namespace {
 
+using testing::TScratchDir;
+using testing::WriteFile;
+using testing::AsBytes;
+
 TEST(IniFile, LooksKeysUpWithoutCaseOrBlanks) {
-  TTempFolder folder;
-  const std::string path = folder.Path("a.ini");
-  WriteBytes(path,
-             "top=0\r\n"
-             "  [ form ]  \r\n"
-             "\tleft = 300 \r\n"
-             "Top=1\r\n"
-             "TOP=2\r\n"
-             "empty=\r\n"
-             "[Pos]\r\n"
-             "X=1\r\n"
-             "[pos]\r\n"
-             "Y=2\r\n"
-             "[Quoted]\r\n"
-             "v=\"5\"\r\n");
+  TScratchDir folder;
+  const std::string path = folder / "a.ini";
+  WriteFile(path,
+            "top=0\r\n"
+            "  [ form ]  \r\n"
+            "\tleft = 300 \r\n"
+            "Top=1\r\n"
+            "TOP=2\r\n"
+            "empty=\r\n"
+            "[Pos]\r\n"
+            "X=1\r\n"
+            "[pos]\r\n"
+            "Y=2\r\n"
+            "[Quoted]\r\n"
+            "v=\"5\"\r\n");
   struct Case { const char* section; const char* key; const char* expected; };
   const Case cases[] = {
       {"Form", "Left", "300"},   {"FORM", "left", "300"},   {"Form", "Top", "2"},
@@ -56,10 +60,10 @@ TEST(IniFile, CutsValuesAt2047Characters) {
 }
 
 TEST(IniFile, MissingOrUnreadableFileGivesTheDefault) {
-  TTempFolder folder;
-  std::filesystem::create_directory(folder.Path("folder.ini"));
-  WriteBytes(folder.Path("file"), "[S]\r\nk=1\r\n");
-  for (const std::string& path : {folder.Path("none.ini"), folder.Path("folder.ini"), folder.Path("file/x.ini"),
+  TScratchDir folder;
+  std::filesystem::create_directory(folder / "folder.ini");
+  WriteFile(folder / "file", "[S]\r\nk=1\r\n");
+  for (const std::string& path : {folder / "none.ini", folder / "folder.ini", folder / "file/x.ini",
                                   std::string("/dev/zero"), std::string("")}) {
     const TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("S", "k", 42), 42) << path;
@@ -68,8 +72,8 @@ TEST(IniFile, MissingOrUnreadableFileGivesTheDefault) {
 }
 
 TEST(IniFile, ReadsUtf16AndMarkedFiles) {
-  TTempFolder folder;
-  const std::string path = folder.Path("u.ini");
+  TScratchDir folder;
+  const std::string path = folder / "u.ini";
   const std::string text = "[Pos]\r\nX = 123\r\n";
   for (bool bigEndian : {false, true}) {
     std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -77,10 +81,10 @@ TEST(IniFile, ReadsUtf16AndMarkedFiles) {
       file += bigEndian ? '\0' : c;
       file += bigEndian ? c : '\0';
     }
-    WriteBytes(path, file);
+    WriteFile(path, file);
     EXPECT_EQ(TIniFile(path).ReadInteger("pos", "x", 0), 123);
   }
-  WriteBytes(path, "\xEF\xBB\xBF" + text);
+  WriteFile(path, "\xEF\xBB\xBF" + text);
   EXPECT_EQ(TIniFile(path).ReadInteger("pos", "x", 0), 123);
 }
 

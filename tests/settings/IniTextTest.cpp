@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "support/ScratchDir.h"
 #include "settings/IniText.h"
 
 namespace glintmend {
 namespace {
+
+using testing::AsBytes;
 
 using namespace std::string_literals;
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "FakeWindow.h"
-#include "TempFolder.h"
+#include "support/ScratchDir.h"
 
 namespace glintmend {
 namespace {
+
+using testing::TScratchDir;
+using testing::WriteFile;
+using testing::ReadFile;
 
 const char* const kFirstFile =
     "[Form]\r\n"
@@ -30,8 +34,8 @@ const char* const kFirstFile =
     "\r\n";
 
 TEST(Settings, NoFileLeavesEverythingAndTheFirstWriteLaysItOut) {
-  TTempFolder folder;
-  const std::string path = folder.Path("glintmend.ini");
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
   TFakeWindow window;
   ReadSettings(path, window);
   // The window system's placement stands: no bound is applied.
@@ -40,18 +44,18 @@ TEST(Settings, NoFileLeavesEverythingAndTheFirstWriteLaysItOut) {
   EXPECT_EQ(window.x.Position(), 50);
   EXPECT_EQ(window.q.Position(), 90);
   WriteSettings(path, window);
-  EXPECT_EQ(ReadBytes(path), kFirstFile);
+  EXPECT_EQ(ReadFile(path), kFirstFile);
 }
 
 TEST(Settings, ReadsInOrderWithTheTargetsOwnRules) {
-  TTempFolder folder;
-  const std::string path = folder.Path("glintmend.ini");
-  WriteBytes(path,
-             "[Save]\r\nType=1\r\n"
-             "[Jpeg]\r\nQ=0\r\n"
-             "[Area]\r\nW=200\r\n"
-             "[Pos]\r\nY=40000\r\nX=70000\r\n"
-             "[Form]\r\nListHeight=-5\r\nMaximized=-1\r\nHeight=300\r\nWidth=400\r\nTop=-20\r\nLeft=$10\r\n");
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
+  WriteFile(path,
+            "[Save]\r\nType=1\r\n"
+            "[Jpeg]\r\nQ=0\r\n"
+            "[Area]\r\nW=200\r\n"
+            "[Pos]\r\nY=40000\r\nX=70000\r\n"
+            "[Form]\r\nListHeight=-5\r\nMaximized=-1\r\nHeight=300\r\nWidth=400\r\nTop=-20\r\nLeft=$10\r\n");
   TFakeWindow window;
   ReadSettings(path, window);
   EXPECT_EQ(window.log, (std::vector<std::string>{"Left=16", "Top=-20", "Width=400", "Height=300",
@@ -72,9 +76,9 @@ TEST(Settings, OnlyTheBoundsTheFileGivesAreApplied) {
       {"Maximized=1", {"Maximized=1"}},
   };
   for (const Case& c : cases) {
-    TTempFolder folder;
-    const std::string path = folder.Path("glintmend.ini");
-    WriteBytes(path, "[Form]\r\n" + c.form + "\r\n");
+    TScratchDir folder;
+    const std::string path = folder / "glintmend.ini";
+    WriteFile(path, "[Form]\r\n" + c.form + "\r\n");
     TFakeWindow window;
     ReadSettings(path, window);
     std::vector<std::string> expected = c.log;
@@ -100,10 +104,10 @@ TEST(Settings, ValueTextsFollowTheIntegerRule) {
       {"[Save]\r\nType=-1", 50, false, -1},
       {"[Save]\r\nType=Jpeg", 50, false, 0},
   };
-  TTempFolder folder;
-  const std::string path = folder.Path("glintmend.ini");
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
   for (const Case& c : cases) {
-    WriteBytes(path, c.lines);
+    WriteFile(path, c.lines);
     TFakeWindow window;
     ReadSettings(path, window);
     EXPECT_EQ(window.x.Position(), c.x) << c.lines;
@@ -134,13 +138,13 @@ TEST(Settings, WritingKeepsTheUsersFileInTidiedForm) {
       {"[Form]\r\nname=caf\xC3\xA9\xFF\r\n",
        "[Form]\r\nname=caf\xC3\xA9\xFF\r\n" + form + rest},
   };
-  TTempFolder folder;
-  const std::string path = folder.Path("glintmend.ini");
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
   for (const Case& c : cases) {
-    WriteBytes(path, c.before);
+    WriteFile(path, c.before);
     TFakeWindow window;
     WriteSettings(path, window);
-    EXPECT_EQ(ReadBytes(path), c.after) << c.before;
+    EXPECT_EQ(ReadFile(path), c.after) << c.before;
   }
 }
 
@@ -153,19 +157,19 @@ TEST(Settings, Utf16FileIsWrittenBackAsSuch) {
     }
     return out;
   };
-  TTempFolder folder;
-  const std::string path = folder.Path("glintmend.ini");
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
   for (bool bigEndian : {false, true}) {
-    WriteBytes(path, utf16("[Mine]\r\nk = v\r\n", bigEndian));
+    WriteFile(path, utf16("[Mine]\r\nk = v\r\n", bigEndian));
     TFakeWindow window;
     WriteSettings(path, window);
-    EXPECT_EQ(ReadBytes(path), utf16(std::string("[Mine]\r\nk=v\r\n\r\n") + kFirstFile, bigEndian));
+    EXPECT_EQ(ReadFile(path), utf16(std::string("[Mine]\r\nk=v\r\n\r\n") + kFirstFile, bigEndian));
   }
 }
 
 TEST(Settings, StoresTheCurrentStateAndReadsItBack) {
-  TTempFolder folder;
-  const std::string path = folder.Path("glintmend.ini");
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
   TFakeWindow window;
   window.maximized = true;
   window.left = 0, window.top = 0, window.width = 1920, window.height = 1080;
@@ -177,7 +181,7 @@ TEST(Settings, StoresTheCurrentStateAndReadsItBack) {
   window.q.SetPosition(1);
   window.type = -1;
   WriteSettings(path, window);
-  EXPECT_EQ(ReadBytes(path),
+  EXPECT_EQ(ReadFile(path),
             "[Form]\r\nMaximized=1\r\nLeft=-40\r\nTop=30\r\nWidth=800\r\nHeight=600\r\nListHeight=200\r\n\r\n"
             "[Pos]\r\nX=1234\r\nY=7\r\n\r\n[Area]\r\nW=99\r\n\r\n[Jpeg]\r\nQ=1\r\n\r\n[Save]\r\nType=-1\r\n\r\n");
 
@@ -193,11 +197,11 @@ TEST(Settings, StoresTheCurrentStateAndReadsItBack) {
 }
 
 TEST(Settings, WritingCreatesTheMissingFolder) {
-  TTempFolder folder;
-  const std::string path = folder.Path("config/glintmend/glintmend.ini");
+  TScratchDir folder;
+  const std::string path = folder / "config/glintmend/glintmend.ini";
   TFakeWindow window;
   WriteSettings(path, window);
-  EXPECT_EQ(ReadBytes(path), kFirstFile);
+  EXPECT_EQ(ReadFile(path), kFirstFile);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 
-#include "TempFolder.h"
+#include "support/ScratchDir.h"
 #include "settings/SettingsPath.h"
 
 namespace glintmend {
 namespace {
+
+using testing::TScratchDir;
+using testing::WriteFile;
 
 TEST(SettingsPath, ReplacesTheExtensionOfTheExecutable) {
   struct Case { const char* executable; const char* expected; };
@@ -23,20 +26,20 @@ TEST(SettingsPath, ReplacesTheExtensionOfTheExecutable) {
 }
 
 TEST(SettingsPath, BesideTheExecutableOnlyWhereItsFolderCanBeWritten) {
-  TTempFolder folder;
-  WriteBytes(folder.Path("file"), "");
-  ::setenv("XDG_CONFIG_HOME", folder.Path("config").c_str(), 1);
-  ::setenv("HOME", folder.Path("home").c_str(), 1);
-  const std::string config = folder.Path("config/glintmend/glintmend.ini");
-  EXPECT_EQ(SettingsPathFor(folder.Path("glintmend")), folder.Path("glintmend.ini"));
-  EXPECT_EQ(SettingsPathFor(folder.Path("missing/glintmend")), config);
-  EXPECT_EQ(SettingsPathFor(folder.Path("file/glintmend")), config);
+  TScratchDir folder;
+  WriteFile(folder / "file", "");
+  ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  ::setenv("HOME", (folder / "home").c_str(), 1);
+  const std::string config = folder / "config/glintmend/glintmend.ini";
+  EXPECT_EQ(SettingsPathFor(folder / "glintmend"), folder / "glintmend.ini");
+  EXPECT_EQ(SettingsPathFor(folder / "missing/glintmend"), config);
+  EXPECT_EQ(SettingsPathFor(folder / "file/glintmend"), config);
   EXPECT_EQ(SettingsPathFor(""), config);
 
   ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-  EXPECT_EQ(SettingsPathInConfigHome(), folder.Path("home/.config/glintmend/glintmend.ini"));
+  EXPECT_EQ(SettingsPathInConfigHome(), folder / "home/.config/glintmend/glintmend.ini");
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(SettingsPathInConfigHome(), folder.Path("home/.config/glintmend/glintmend.ini"));
+  EXPECT_EQ(SettingsPathInConfigHome(), folder / "home/.config/glintmend/glintmend.ini");
 }
 
 TEST(SettingsPath, KnowsTheRunningExecutable) {

@@ -10,12 +10,17 @@
 #include <functional>
 
 #include "FakeWindow.h"
-#include "TempFolder.h"
+#include "support/ScratchDir.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 
 namespace glintmend {
 namespace {
+
+using testing::TScratchDir;
+using testing::WriteFile;
+using testing::ReadFile;
+using testing::FolderEntries;
 
 const std::string kOldFile = "[Mine]\r\nkeep=me\r\n[Pos]\r\nX=7\r\n";
 
@@ -57,20 +62,20 @@ int ExpectWriteError(const std::string& path, const std::string& message) {
   return 2;
 }
 
-class SettingsWriteFailure : public testing::Test {
+class SettingsWriteFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::chmod(folder_.Root().c_str(), 0755);  // reachable for the unprivileged child
-    path_ = folder_.Path("glintmend.ini");
-    WriteBytes(path_, kOldFile);
+    ::chmod(folder_.Path().c_str(), 0755);  // reachable for the unprivileged child
+    path_ = folder_ / "glintmend.ini";
+    WriteFile(path_, kOldFile);
   }
   // The old file as it was, and nothing else left in the folder.
   void ExpectOldFileIntact() {
-    EXPECT_EQ(ReadBytes(path_), kOldFile);
-    EXPECT_EQ(FolderEntries(folder_.Root()), std::vector<std::string>{"glintmend.ini"});
+    EXPECT_EQ(ReadFile(path_), kOldFile);
+    EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"glintmend.ini"});
   }
 
-  TTempFolder folder_;
+  TScratchDir folder_;
   std::string path_;
 };
 
@@ -96,9 +101,9 @@ TEST_F(SettingsWriteFailure, ReadOnlyFileRaisesCreateError) {
 
 TEST_F(SettingsWriteFailure, FolderWithoutWriteAccessRaisesCreateError) {
   ::chmod(path_.c_str(), 0666);  // the file itself may be written
-  ::chmod(folder_.Root().c_str(), 0555);
+  ::chmod(folder_.Path().c_str(), 0555);
   EXPECT_EQ(RunInChild(true, [&] { return ExpectWriteError<EFCreateError>(path_, EFCreateError(path_, EACCES).what()); }), 0);
-  ::chmod(folder_.Root().c_str(), 0755);
+  ::chmod(folder_.Path().c_str(), 0755);
   ExpectOldFileIntact();
 }
 
@@ -117,7 +122,7 @@ TEST_F(SettingsWriteFailure, UnreadableFileRaisesOpenError) {
 }
 
 TEST_F(SettingsWriteFailure, FolderInPlaceOfTheFileRaisesOpenError) {
-  const std::string path = folder_.Path("sub");
+  const std::string path = folder_ / "sub";
   std::filesystem::create_directory(path);
   EXPECT_EQ(ExpectWriteError<EFOpenError>(path, EFOpenError(path, EISDIR).what()), 0);
   EXPECT_TRUE(std::filesystem::is_empty(path));
@@ -137,14 +142,14 @@ TEST_F(SettingsWriteFailure, ShortWriteRaisesWriteErrorAndKeepsTheOldFile) {
 
 TEST_F(SettingsWriteFailure, FullFileSystemRaisesWriteErrorAndKeepsTheOldFile) {
   // A small file system of the child's own, gone when the child ends.
-  const std::string small = folder_.Path("small");
+  const std::string small = folder_ / "small";
   std::filesystem::create_directory(small);
   const int code = RunInChild(false, [&] {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
       return 77;
     const std::string path = small + "/glintmend.ini";
-    WriteBytes(path, kOldFile);
+    WriteFile(path, kOldFile);
     {
       std::ofstream filler(small + "/filler", std::ios::binary);
       const std::string block(4096, 'f');
@@ -152,7 +157,7 @@ TEST_F(SettingsWriteFailure, FullFileSystemRaisesWriteErrorAndKeepsTheOldFile) {
       }
     }
     const int result = ExpectWriteError<EWriteError>(path, EWriteError().what());
-    if (ReadBytes(path) != kOldFile) return 3;
+    if (ReadFile(path) != kOldFile) return 3;
     auto entries = FolderEntries(small);
     std::sort(entries.begin(), entries.end());
     if (entries != std::vector<std::string>{"filler", "glintmend.ini"}) return 4;
@@ -164,17 +169,17 @@ TEST_F(SettingsWriteFailure, FullFileSystemRaisesWriteErrorAndKeepsTheOldFile) {
 
 TEST_F(SettingsWriteFailure, ReplacingKeepsPermissionsAndLinks) {
   ::chmod(path_.c_str(), 0640);
-  const std::string link = folder_.Path("link.ini");
+  const std::string link = folder_ / "link.ini";
   ASSERT_EQ(::symlink("glintmend.ini", link.c_str()), 0);
   TFakeWindow window;
   WriteSettings(link, window);
-  EXPECT_EQ(ReadBytes(path_).rfind("[Mine]\r\nkeep=me\r\n\r\n[Pos]\r\nX=50\r\n", 0), 0u);
+  EXPECT_EQ(ReadFile(path_).rfind("[Mine]\r\nkeep=me\r\n\r\n[Pos]\r\nX=50\r\n", 0), 0u);
   struct stat st;
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  auto entries = FolderEntries(folder_.Root());
+  auto entries = FolderEntries(folder_.Path());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"glintmend.ini", "link.ini"}));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/FileIO.h"
 #include "core/Picture.h"
 #include "core/SpotRepair.h"
+#include "support/SamePixels.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -36,15 +38,9 @@ TBitmap Load(const std::string& path) {
   return raster;
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-  return true;
-}
+using testing::SamePixels;
 
-class Conversion : public testing::Test {
+class Conversion : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
@@ -60,8 +56,7 @@ class Conversion : public testing::Test {
   std::string Path(const char* name) const { return folder.filePath(QString::fromUtf8(name)).toStdString(); }
   // Shows a picture as choosing it in the list or the open dialog does.
   void Show(const std::string& path) {
-    form->OpenImage(QString::fromStdString(path));
-    form->FFileName = QString::fromStdString(path);
+    form->ShowSource(QString::fromStdString(path));
   }
   // Clicks 全て変換 and waits for the batch, which runs off the window's
   // thread, to end.
@@ -108,12 +103,30 @@ TEST_F(Conversion, TheSaveButtonWritesTheRepairedPictureBesideItsSource) {
 }
 
 TEST_F(Conversion, WithNoPictureShownTheButtonsDoNothing) {
-  form->FFileName = QString::fromStdString(Path("gone.bmp"));
+  form->ShowSource(QString::fromStdString(Path("gone.bmp")));
   QTest::mouseClick(form->ButtonExec, Qt::LeftButton);
   QTest::mouseClick(form->ButtonExecView, Qt::LeftButton);
   EXPECT_EQ(form->ImageB->Graphic(), nullptr);
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(boxes.empty());
+}
+
+// A source whose file is gone (the name chosen last names none) saves under
+// the test name in the executable's folder.
+TEST_F(Conversion, WithTheSourceFileGoneTheSaveGoesBesideTheExecutable) {
+  WriteBmp(Photo(40, 30), Path("photo.bmp"));
+  Show(Path("photo.bmp"));
+  form->ShowSource(QString::fromStdString(Path("gone.bmp")));  // the picture stays
+  const std::string testFile = (QCoreApplication::applicationDirPath() + QStringLiteral("/__test__.bmp")).toStdString();
+  std::remove(testFile.c_str());
+  SetSpot(10, 12, 5);
+  QTest::mouseClick(form->ButtonExec, Qt::LeftButton);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_TRUE(FileExists(testFile));
+  TBitmap expected = Photo(40, 30);
+  RepairSpot(expected, 10, 12, 5);
+  EXPECT_TRUE(SamePixels(Load(testFile), expected));
+  std::remove(testFile.c_str());
 }
 
 TEST_F(Conversion, TheResultViewScrollsToTheSourceViewsPositionWithinItsRange) {
@@ -174,7 +187,7 @@ TEST_F(Conversion, AnErrorEndsTheBatchAndReachesTheErrorDisplay) {
   EXPECT_EQ(form->ListBoxFiles->selectedItems().size(), 1);
   EXPECT_TRUE(form->ListBoxFiles->item(1)->isSelected());
   EXPECT_EQ(form->ImageA->Graphic(), nullptr);
-  EXPECT_TRUE(form->FFileName.isEmpty());
+  EXPECT_TRUE(form->FileName().isEmpty());
 }
 
 }  // namespace

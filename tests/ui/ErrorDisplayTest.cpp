@@ -1,5 +1,7 @@
 #include "ui/ErrorDisplay.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -29,7 +31,7 @@ TEST(ErrorDisplay, AddsAStopOnlyAfterCharactersSortingAboveIt) {
     EXPECT_EQ(ErrorDisplayText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
 }
 
-class ErrorDisplayBoxes : public testing::Test {
+class ErrorDisplayBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
     SetMessageBoxShow([this](const TMessageBox& box) { boxes.push_back(box); });
@@ -47,6 +49,23 @@ TEST_F(ErrorDisplayBoxes, GuardShowsTheErrorAndLetsNothingOut) {
   EXPECT_EQ(boxes[0].icon, TMessageBox::TIcon::Critical);
   EXPECT_EQ(boxes[0].text, ErrorDisplayText(QString::fromUtf8(EReadError().what())));
   EXPECT_EQ(boxes[1].text, QStringLiteral("plain."));
+}
+
+TEST_F(ErrorDisplayBoxes, PaintErrorsAreShownAfterThePaintOncePerPicture) {
+  TPaintErrors errors;
+  EXPECT_TRUE(errors.Run([] {}));
+  EXPECT_FALSE(errors.Run([] { throw EConvertError("TIcon", "TBitmap"); }));
+  EXPECT_TRUE(boxes.empty()) << "no box inside the paint";
+  EXPECT_FALSE(errors.Run([] { throw EReadError(); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("TIcon を TBitmap に代入することはできません."));
+  EXPECT_EQ(boxes[0].icon, TMessageBox::TIcon::Critical);
+  errors.Reset();  // another picture
+  errors.Run([] { throw EReadError(); });
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, ErrorDisplayText(QString::fromUtf8(EReadError().what())));
 }
 
 TEST_F(ErrorDisplayBoxes, JpgSaveErrorHasNoIcon) {

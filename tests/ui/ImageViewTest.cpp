@@ -50,7 +50,7 @@ TEST(ImageView, ADecodingErrorFoundWhilePaintingIsShownOnceAfterThePaint) {
     TFormMain form({}, folder.filePath(QStringLiteral("glintmend.ini")).toStdString());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.OpenImage(QString::fromStdString(path));
+    form.ShowSource(QString::fromStdString(path));
     form.ImageA->repaint();
     EXPECT_TRUE(boxes.empty()) << "no modal box inside a paint";
     for (int i = 0; i < 3; ++i) {

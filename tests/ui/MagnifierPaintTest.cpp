@@ -1,6 +1,7 @@
 #include <QScrollBar>
 
 #include "WindowWithImages.h"
+#include "support/WorkedExample.h"
 
 namespace glintmend {
 namespace {
@@ -17,7 +18,7 @@ class Magnifiers : public WindowWithImages {
     form->ListBoxFiles->clear();
     Append({path});
     ClickRow(0);
-    ASSERT_EQ(form->FFileName, path);
+    ASSERT_EQ(form->FileName(), path);
   }
   // The box's own background, where nothing is drawn.
   QRgb Background(QWidget* box) { return Grab(box).pixel(box->width() - 1, 0); }
@@ -27,10 +28,10 @@ constexpr QRgb kFrame = 0xFF808080;
 
 QRgb Grey(int v) { return qRgb(v, v, v); }
 
-// The 7 x 7 grey ramp of the spot repair's worked example with its bright
-// 3 x 3 spot, and what the repair at (3, 3) with W = 3 makes of the spot.
-int Ramp(int x, int y) { return (x >= 2 && x <= 4 && y >= 2 && y <= 4) ? 255 : 40 + 10 * x + 5 * y; }
-const int kRepaired[3][3] = {{62, 77, 92}, {69, 84, 99}, {77, 92, 107}};
+// The grey of the spot repair's worked example at (x, y), and what the
+// repair at (3, 3) with W = 3 makes of its spot.
+int Ramp(int x, int y) { return GetRValue(testing::WorkedExample().GetPixel(x, y)); }
+using testing::kRepairedSpot;
 
 TEST_F(Magnifiers, ShowTheSquareEnlargedBeforeAndAfterTheRepair) {
   Show(Bmp("ramp.bmp", 7, 7, [](int x, int y) { return RGB(Ramp(x, y), Ramp(x, y), Ramp(x, y)); }));
@@ -54,7 +55,7 @@ TEST_F(Magnifiers, ShowTheSquareEnlargedBeforeAndAfterTheRepair) {
       }
       const bool spot = sx >= 2 && sx <= 4 && sy >= 2 && sy <= 4;
       const QRgb repaired = !image ? backgroundB
-                            : spot ? Grey(kRepaired[sy - 2][sx - 2])
+                            : spot ? Grey(kRepairedSpot[sy - 2][sx - 2])
                                    : Grey(Ramp(sx, sy));
       ASSERT_EQ(after.pixel(dx, dy), repaired) << "after " << dx << "," << dy;
     }

@@ -19,7 +19,7 @@ namespace {
 
 // A window started as the program starts it, with its settings file in a
 // folder of its own; the boxes it would show are collected.
-class Startup : public testing::Test {
+class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
@@ -78,10 +78,7 @@ TEST_F(Startup, WithoutASettingsFileTheDesignHoldsAndExitWritesTheWholeFile) {
   EXPECT_EQ(form->ScrollBoxA->width(), 393);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Glintmend"));
   EXPECT_FALSE(form->windowIcon().isNull());
-  EXPECT_FALSE(form->FExeDir.isEmpty());
-  EXPECT_TRUE(form->FExeDir.endsWith(u'/'));
-  EXPECT_TRUE(form->FFileName.isEmpty());
-  EXPECT_TRUE(form->FPreviewBitmap && form->FWorkBitmap);
+  EXPECT_TRUE(form->FileName().isEmpty());
   const QRect bounds = form->geometry();
   Stop();
 
@@ -110,7 +107,7 @@ TEST_F(Startup, TheFileIsReadAndOptionsOverrideIt) {
   ASSERT_EQ(form->ListBoxFiles->count(), 1);
   EXPECT_EQ(form->ListBoxFiles->item(0)->text(), QDir::current().absoluteFilePath(QStringLiteral("picture.jpg")));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(form->FFileName.isEmpty());
+  EXPECT_TRUE(form->FileName().isEmpty());
   EXPECT_TRUE(boxes.empty());
   Stop();
 
@@ -197,7 +194,7 @@ TEST_F(Startup, FilesOnTheCommandLineAreListedAndTheFirstIsShown) {
   for (int row = 0; row < form->ListBoxFiles->count(); ++row) listed << form->ListBoxFiles->item(row)->text();
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(form->UpDownX->Position(), 3);
-  QTRY_COMPARE(form->FFileName, spotPath);
+  QTRY_COMPARE(form->FileName(), spotPath);
   ASSERT_NE(form->ImageA->Graphic(), nullptr);
   EXPECT_EQ(form->ImageA->Graphic()->Width(), 7);
   EXPECT_EQ(form->ListBoxFiles->currentRow(), 0);
@@ -209,7 +206,7 @@ TEST_F(Startup, FilesOnTheCommandLineAreListedAndTheFirstIsShown) {
   QTRY_COMPARE(boxes.size(), std::size_t(1));
   EXPECT_EQ(boxes[0].text, QStringLiteral("JPEG エラー #53."));
   EXPECT_TRUE(visibleAtBox);
-  EXPECT_TRUE(form->FFileName.isEmpty());
+  EXPECT_TRUE(form->FileName().isEmpty());
   Stop();
 
   // Without files nothing is listed or shown.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/bmp/BmpWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
@@ -26,36 +27,14 @@ namespace glintmend {
 // A 24-bit BMP file of the given size, each pixel from `color`.
 inline void WriteBmp(const QString& path, int width, int height,
                      const std::function<TColor(int x, int y)>& color) {
-  const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) & ~3u;
-  const std::uint32_t pixelBytes = stride * std::uint32_t(height);
-  QByteArray bytes(54 + qsizetype(pixelBytes), '\0');
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, 54 + pixelBytes);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, std::uint32_t(width));
-  put32(22, std::uint32_t(height));
-  bytes[26] = 1;   // planes
-  bytes[28] = 24;  // bits per pixel
-  put32(34, pixelBytes);
+  TBitmap raster;
+  raster.SetSize(width, height, 24);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const TColor c = color(x, y);
-      const int at = 54 + int(stride) * (height - 1 - y) + 3 * x;
-      bytes[at] = char(GetBValue(c));
-      bytes[at + 1] = char(GetGValue(c));
-      bytes[at + 2] = char(GetRValue(c));
-    }
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
+    for (int x = 0; x < width; ++x) raster.SetPixel(x, y, color(x, y));
+  WriteBmp(raster, QFile::encodeName(path).toStdString());
 }
 
-class WindowWithImages : public testing::Test {
+class WindowWithImages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());

@@ -8,31 +8,15 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/LittleEndian.h"
+#include "core/bmp/BmpFormat.h"
 #include "core/PixelLimit.h"
 
 namespace glintmend {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-// Bit-field masks sit right after the 40-byte part of the info header: in
-// the longer headers they are its next fields, after a 40-byte header they
-// follow it. Either way at the same file offset.
-constexpr std::size_t kMasksOffset = kFileHeaderSize + kInfoHeaderSize;
-constexpr std::size_t kMaskBytes = 12;
-// More palette entries than any depth uses are skipped.
-constexpr std::size_t kMaxPaletteEntries = 256;
-
-enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3 };
-
-std::uint16_t U16(const std::uint8_t* p) noexcept { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) noexcept {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-std::int32_t I32(const std::uint8_t* p) noexcept { return std::int32_t(U32(p)); }
+using namespace bmp;
 
 // The fields of either header kind, widened to one form.
 struct THeader {
@@ -52,32 +36,36 @@ class TBmpParser {
  public:
   TBmpParser(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-  TBitmap Parse() {
+  // Every check comes before `out` is touched; then it is filled in place,
+  // reusing its memory.
+  void Parse(TBitmap& out) {
     ReadHeaders();
-    TBitmap raster;
-    raster.XPelsPerMeter = header_.xPelsPerMeter;
-    raster.YPelsPerMeter = header_.yPelsPerMeter;
-    raster.HeaderKind = header_.core ? THeaderKind::Core : THeaderKind::Info;
-
     std::size_t tableStart = kFileHeaderSize + header_.size;
+    TChannelMasks masks;
     if (header_.compression == kBiBitFields) {
       tableStart = std::max(tableStart, kMasksOffset + kMaskBytes);
       if (tableStart > size_) throw EReadError();
       const std::uint8_t* m = data_ + kMasksOffset;
-      raster.SetBitFields({U32(m), U32(m + 4), U32(m + 8)});
+      masks = {ReadLE32(m), ReadLE32(m + 4), ReadLE32(m + 8)};
     }
-    const std::vector<TColor> palette = ReadColorTable(tableStart);
+    std::vector<TColor> palette = ReadColorTable(tableStart);
+    const bool runLengths = header_.compression == kBiRle8 || header_.compression == kBiRle4;
+    TBitmap::CheckSize(Width(), Height(), runLengths ? 24 : header_.bitsPerPixel);
 
+    out.ResetKeepingMemory();
+    out.XPelsPerMeter = header_.xPelsPerMeter;
+    out.YPelsPerMeter = header_.yPelsPerMeter;
+    out.HeaderKind = header_.core ? THeaderKind::Core : THeaderKind::Info;
+    if (header_.compression == kBiBitFields) out.SetBitFields(masks);
     const std::size_t pixelStart = PixelStart(tableStart);
     const std::size_t available = pixelStart < size_ ? size_ - pixelStart : 0;
     const std::uint8_t* pixels = data_ + std::min(pixelStart, size_);
-    if (header_.compression == kBiRle8 || header_.compression == kBiRle4) {
-      ExpandRunLengths(pixels, available, palette, raster);
+    if (runLengths) {
+      ExpandRunLengths(pixels, available, palette, out);
     } else {
-      raster.SetPalette(palette);
-      CopyRows(pixels, available, raster);
+      out.SetPalette(std::move(palette));
+      CopyRows(pixels, available, out);
     }
-    return raster;
   }
 
  private:
@@ -86,27 +74,27 @@ class TBmpParser {
     // like one can end too early.
     if (data_[0] != 'B' || (size_ > 1 && data_[1] != 'M')) throw EInvalidGraphic::InvalidBitmap();
     if (size_ < kFileHeaderSize + 4) throw EReadError();
-    offBits_ = U32(data_ + 10);
+    offBits_ = ReadLE32(data_ + 10);
     const std::uint8_t* h = data_ + kFileHeaderSize;
-    header_.size = U32(h);
+    header_.size = ReadLE32(h);
     header_.core = header_.size == kCoreHeaderSize;
     if (!header_.core && header_.size < kInfoHeaderSize) throw EInvalidGraphic::InvalidBitmap();
     if (header_.size > size_ - kFileHeaderSize) throw EReadError();
 
     if (header_.core) {
-      header_.width = U16(h + 4);
-      header_.height = U16(h + 6);
-      header_.planes = U16(h + 8);
-      header_.bitsPerPixel = U16(h + 10);
+      header_.width = ReadLE16(h + 4);
+      header_.height = ReadLE16(h + 6);
+      header_.planes = ReadLE16(h + 8);
+      header_.bitsPerPixel = ReadLE16(h + 10);
     } else {
-      header_.width = I32(h + 4);
-      header_.height = I32(h + 8);
-      header_.planes = U16(h + 12);
-      header_.bitsPerPixel = U16(h + 14);
-      header_.compression = U32(h + 16);
-      header_.xPelsPerMeter = I32(h + 24);
-      header_.yPelsPerMeter = I32(h + 28);
-      header_.colorsUsed = U32(h + 32);
+      header_.width = std::int32_t(ReadLE32(h + 4));
+      header_.height = std::int32_t(ReadLE32(h + 8));
+      header_.planes = ReadLE16(h + 12);
+      header_.bitsPerPixel = ReadLE16(h + 14);
+      header_.compression = ReadLE32(h + 16);
+      header_.xPelsPerMeter = std::int32_t(ReadLE32(h + 24));
+      header_.yPelsPerMeter = std::int32_t(ReadLE32(h + 28));
+      header_.colorsUsed = ReadLE32(h + 32);
     }
 
     if (header_.planes != 1) throw EInvalidGraphic::InvalidBitmap();
@@ -147,7 +135,7 @@ class TBmpParser {
     tableEnd_ = tableStart + declared * entrySize;
     const int bpp = header_.bitsPerPixel;
     const std::size_t kept =
-        std::min(declared, bpp <= 8 ? std::size_t(1) << bpp : kMaxPaletteEntries);
+        std::min(declared, bpp <= 8 ? std::size_t(1) << bpp : kMaxDeepPaletteEntries);
     std::vector<TColor> palette(kept);
     const std::uint8_t* p = data_ + tableStart;
     for (std::size_t i = 0; i < kept; ++i, p += entrySize) palette[i] = RGB(p[2], p[1], p[0]);
@@ -171,7 +159,7 @@ class TBmpParser {
       return;
     }
     const std::size_t stride = TBitmap::StrideFor(width, bpp);
-    const std::size_t used = (std::size_t(width) * std::size_t(bpp) + 7) / 8;
+    const std::size_t used = TBitmap::UsedBytesFor(width, bpp);
     // Rows the file holds in full need no zeroing first.
     const bool complete = available >= used && (available - used) / stride >= std::size_t(height - 1);
     raster.SetSize(width, height, bpp, complete ? TBitmap::TInit::Uninitialized : TBitmap::TInit::Zeroed);
@@ -256,8 +244,7 @@ void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& out) {
     out = TBitmap();
     return;
   }
-  TBitmap raster = TBmpParser(data, size).Parse();
-  out = std::move(raster);
+  TBmpParser(data, size).Parse(out);
 }
 
 }  // namespace glintmend

@@ -6,8 +6,10 @@
 
 namespace glintmend {
 
-// Reads a BMP file held in memory into out, which is replaced only on
-// success. A file of 0 bytes gives an empty raster.
+// Reads a BMP file held in memory into out, reusing its memory. Every check
+// of the file comes first: a damaged file leaves out as it was (only memory
+// running out while out is filled leaves it empty). A file of 0 bytes gives
+// an empty raster.
 //
 // Read: the 12-byte core header and info headers of 40 bytes or more;
 // 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit-field

@@ -1,7 +1,7 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,14 +10,17 @@
 
 namespace glintmend {
 
-// Receives a file's bytes piece by piece, in order.
-using TByteSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+// Receives a file's bytes in order, a few pieces at a time; the pieces stay
+// valid for the call only.
+using TBytePieces = std::span<const std::span<const std::uint8_t>>;
+using TByteSink = std::function<void(TBytePieces pieces)>;
 
 // The bytes of an uncompressed BMP file holding the raster: 14-byte file
 // header and 40-byte info header (a raster read from a core-header file
 // gets its 12-byte header and 3-byte table entries back), the masks of a
 // bit-field raster, the colour table, then the rows bottom-up, each padded
-// with zeros to 4 bytes. Resolution comes from the raster.
+// with zeros to 4 bytes. Resolution comes from the raster. The rows are
+// handed out where the raster holds them, not copied.
 //
 // An empty raster gives no bytes at all: the file a 0-byte BMP is read
 // from, just as an empty JPEG stream is.

@@ -1,7 +1,7 @@
 #include "core/jpeg/JpegDecoder.h"
 
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "core/Errors.h"
@@ -18,14 +18,13 @@ TJpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
 }
 
 void DecodeJpeg(const std::uint8_t* data, std::size_t size, TBitmap& raster) {
-  raster = TBitmap();
+  raster.ResetKeepingMemory();
   TJpegRowDecoder decoder(data, size);
   const int height = decoder.Height();
-  TBitmap decoded;
-  decoded.SetSize(decoder.Width(), height, decoder.BitsPerPixel(), TBitmap::TInit::Uninitialized);
-  if (!decoder.Palette().empty()) decoded.SetPalette(decoder.Palette());
+  if (!decoder.Palette().empty()) raster.SetPalette(decoder.Palette());
+  raster.SetSize(decoder.Width(), height, decoder.BitsPerPixel(), TBitmap::TInit::Uninitialized);
   std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[std::size_t(y)] = decoded.MutableScanLine(y);
+  for (int y = 0; y < height; ++y) rows[std::size_t(y)] = raster.MutableScanLine(y);
 
   std::exception_ptr error;
   try {
@@ -35,8 +34,7 @@ void DecodeJpeg(const std::uint8_t* data, std::size_t size, TBitmap& raster) {
   }
   // Rows never reached are black rather than whatever the memory held.
   for (std::size_t y = std::size_t(decoder.NextRow()); y < rows.size(); ++y)
-    std::memset(rows[y], 0, decoded.Stride());
-  raster = std::move(decoded);
+    std::memset(rows[y], 0, raster.Stride());
   if (error) std::rethrow_exception(error);
   // What follows the last row (normally just EOI) is not read: the image is
   // complete, and a damaged tail must not cost the user the picture.

@@ -23,6 +23,7 @@ TJpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size);
 // into RGB) gives a 24-bit raster; greyscale an 8-bit raster whose palette is
 // libjpeg's one-pass map of 236 greys, dithered by Floyd-Steinberg. Warnings
 // are ignored; data that end early end the image.
+// The raster is refilled in place, reusing its memory.
 // On an error the raster keeps the rows decoded so far (the rest black), or
 // is empty when the error came before the size was known, and EJPEG (or
 // EOSError when the raster is too large to make) leaves.

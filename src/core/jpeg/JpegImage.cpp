@@ -14,11 +14,19 @@ int TJPEGImage::Height() const { return hasBitmap_ ? bitmap_.Height() : height_;
 
 void TJPEGImage::LoadFromFile(const std::string& path) { LoadFromMemory(ReadWholeFile(path)); }
 
+namespace {
+
+// An empty file loads; its first decoding reports the empty input.
+TJpegHeader HeaderOf(const std::vector<std::uint8_t>& data) {
+  return data.empty() ? TJpegHeader{} : ReadJpegHeader(data.data(), data.size());
+}
+
+}  // namespace
+
 void TJPEGImage::LoadFromMemory(std::vector<std::uint8_t> data) {
-  // An empty file loads; its first decoding reports the empty input.
-  const TJpegHeader header = data.empty() ? TJpegHeader{} : ReadJpegHeader(data.data(), data.size());
+  const TJpegHeader header = HeaderOf(data);
   stream_ = std::make_shared<TStream>(std::move(data));
-  bitmap_ = TBitmap();
+  bitmap_.ResetKeepingMemory();  // a picture loaded again decodes into the same memory
   hasBitmap_ = false;
   width_ = header.width;
   height_ = header.height;
@@ -36,7 +44,12 @@ const TBitmap& TJPEGImage::Bitmap() {
   return bitmap_;
 }
 
-void TJPEGImage::AssignTo(TBitmap& raster) { raster = Bitmap(); }
+void TJPEGImage::LoadRasterFromFile(const std::string& path, TBitmap& raster,
+                                    std::vector<std::uint8_t>& fileBytes) {
+  ReadWholeFile(path, fileBytes);
+  HeaderOf(fileBytes);
+  DecodeJpeg(fileBytes.data(), fileBytes.size(), raster);
+}
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
   auto copy = std::make_unique<TJPEGImage>();

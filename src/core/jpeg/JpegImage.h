@@ -18,8 +18,8 @@ namespace glintmend {
 //  - Assign(raster) takes a raster and drops the stream; Compress() encodes
 //    the raster into the stream and leaves the raster unchanged.
 //  - A picture loaded from an empty file has Width() and Height() 0, but its
-//    first AssignTo still fails with EJPEG #42 (empty input): call AssignTo
-//    whatever the size says.
+//    first Raster() still fails with EJPEG #42 (empty input): ask for the
+//    raster whatever the size says.
 class TJPEGImage final : public TGraphic {
  public:
   TJPEGImage();
@@ -30,7 +30,10 @@ class TJPEGImage final : public TGraphic {
   int Height() const override;
   void LoadFromFile(const std::string& path) override;
   void LoadFromMemory(std::vector<std::uint8_t> data);
-  void AssignTo(TBitmap& raster) override;
+  void Decode() override { Bitmap(); }
+  const TBitmap& Raster() override { return Bitmap(); }
+  void LoadRasterFromFile(const std::string& path, TBitmap& raster,
+                          std::vector<std::uint8_t>& fileBytes) override;
   std::unique_ptr<TGraphic> Clone() const override;
 
   bool Grayscale() const noexcept { return grayscale_; }

@@ -1,5 +1,7 @@
 #include "core/jpeg/JpegLibrary.h"
 
+#include <type_traits>
+
 #include "core/Errors.h"
 
 namespace glintmend {
@@ -14,6 +16,7 @@ TJpegErrorManager& Manager(j_common_ptr cinfo) {
 void ErrorExit(j_common_ptr cinfo) {
   TJpegErrorManager& errors = Manager(cinfo);
   errors.code = cinfo->err->msg_code;
+  cinfo->err->format_message(cinfo, errors.message);
   std::longjmp(errors.jump, 1);
 }
 
@@ -30,26 +33,39 @@ jpeg_error_mgr* InitJpegErrors(TJpegErrorManager& errors) {
   return pub;
 }
 
-void ThrowJpegError(int code) { throw EJPEG(code); }
+void ThrowJpegError(const TJpegErrorManager& errors) { throw EJPEG(errors.code, errors.message); }
 
-TJpegDecompressor::TJpegDecompressor() {
+void ThrowOwnJpegError(int code) {
+  TJpegErrorManager errors;
+  jpeg_std_error(&errors.pub);
+  jpeg_common_struct common{};
+  common.err = &errors.pub;
+  errors.code = errors.pub.msg_code = code;
+  errors.pub.format_message(&common, errors.message);
+  ThrowJpegError(errors);
+}
+
+template <class TCodecStruct>
+TJpegCodec<TCodecStruct>::TJpegCodec() {
   cinfo.err = InitJpegErrors(errors_);
-  if (int code = CatchJpegError(errors_, [this] { jpeg_create_decompress(&cinfo); })) {
-    jpeg_destroy_decompress(&cinfo);
-    ThrowJpegError(code);
+  const int code = CatchJpegError(errors_, [this] {
+    if constexpr (std::is_same_v<TCodecStruct, jpeg_compress_struct>)
+      jpeg_create_compress(&cinfo);
+    else
+      jpeg_create_decompress(&cinfo);
+  });
+  if (code) {
+    jpeg_destroy(reinterpret_cast<j_common_ptr>(&cinfo));
+    ThrowError();
   }
 }
 
-TJpegDecompressor::~TJpegDecompressor() { jpeg_destroy_decompress(&cinfo); }
-
-TJpegCompressor::TJpegCompressor() {
-  cinfo.err = InitJpegErrors(errors_);
-  if (int code = CatchJpegError(errors_, [this] { jpeg_create_compress(&cinfo); })) {
-    jpeg_destroy_compress(&cinfo);
-    ThrowJpegError(code);
-  }
+template <class TCodecStruct>
+TJpegCodec<TCodecStruct>::~TJpegCodec() {
+  jpeg_destroy(reinterpret_cast<j_common_ptr>(&cinfo));
 }
 
-TJpegCompressor::~TJpegCompressor() { jpeg_destroy_compress(&cinfo); }
+template class TJpegCodec<jpeg_decompress_struct>;
+template class TJpegCodec<jpeg_compress_struct>;
 
 }  // namespace glintmend

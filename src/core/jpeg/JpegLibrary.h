@@ -1,7 +1,7 @@
 #pragma once
 // Small owners of libjpeg's compress and decompress objects, and the one way
 // we call into libjpeg: through CatchJpegError, which turns libjpeg's
-// error_exit into a message code without unwinding C++ frames.
+// error_exit into a message code and text without unwinding C++ frames.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -14,7 +14,8 @@ namespace glintmend {
 struct TJpegErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
-  int code = 0;  // message code of the error that ended the last step
+  int code = 0;                      // of the error that ended the last step
+  char message[JMSG_LENGTH_MAX] = {};  // libjpeg's text for it
 };
 
 // Sets up an error manager whose error_exit jumps back into CatchJpegError
@@ -32,56 +33,43 @@ int CatchJpegError(TJpegErrorManager& errors, Step&& step) {
   return 0;
 }
 
-// Owns a jpeg_decompress_struct; EJPEG when it cannot be created.
-class TJpegDecompressor {
+// EJPEG for the error that ended the last step, with libjpeg's text.
+[[noreturn]] void ThrowJpegError(const TJpegErrorManager& errors);
+// EJPEG for a message code of libjpeg's that takes no parameters, raised
+// by our own code (out of memory, too little data).
+[[noreturn]] void ThrowOwnJpegError(int code);
+
+// Owns a jpeg_decompress_struct or jpeg_compress_struct; EJPEG when it
+// cannot be created.
+template <class TCodecStruct>
+class TJpegCodec {
  public:
-  TJpegDecompressor();
-  TJpegDecompressor(const TJpegDecompressor&) = delete;
-  TJpegDecompressor& operator=(const TJpegDecompressor&) = delete;
-  ~TJpegDecompressor();
+  TJpegCodec();
+  TJpegCodec(const TJpegCodec&) = delete;
+  TJpegCodec& operator=(const TJpegCodec&) = delete;
+  ~TJpegCodec();
 
   // Runs a step on this object: Try gives libjpeg's message code (0 when
   // all went well), Run throws it as EJPEG.
   template <typename Step>
   int Try(Step&& step) { return CatchJpegError(errors_, step); }
   template <typename Step>
-  void Run(Step&& step);
+  void Run(Step&& step) {
+    if (Try(step)) ThrowError();
+  }
+  // EJPEG for the error a Try returned.
+  [[noreturn]] void ThrowError() const { ThrowJpegError(errors_); }
 
-  jpeg_decompress_struct cinfo{};
-
- private:
-  TJpegErrorManager errors_;
-};
-
-// Owns a jpeg_compress_struct; EJPEG when it cannot be created.
-class TJpegCompressor {
- public:
-  TJpegCompressor();
-  TJpegCompressor(const TJpegCompressor&) = delete;
-  TJpegCompressor& operator=(const TJpegCompressor&) = delete;
-  ~TJpegCompressor();
-
-  template <typename Step>
-  int Try(Step&& step) { return CatchJpegError(errors_, step); }
-  template <typename Step>
-  void Run(Step&& step);
-
-  jpeg_compress_struct cinfo{};
+  TCodecStruct cinfo{};
 
  private:
   TJpegErrorManager errors_;
 };
 
-[[noreturn]] void ThrowJpegError(int code);
+using TJpegDecompressor = TJpegCodec<jpeg_decompress_struct>;
+using TJpegCompressor = TJpegCodec<jpeg_compress_struct>;
 
-template <typename Step>
-void TJpegDecompressor::Run(Step&& step) {
-  if (int code = Try(step)) ThrowJpegError(code);
-}
-
-template <typename Step>
-void TJpegCompressor::Run(Step&& step) {
-  if (int code = Try(step)) ThrowJpegError(code);
-}
+extern template class TJpegCodec<jpeg_decompress_struct>;
+extern template class TJpegCodec<jpeg_compress_struct>;
 
 }  // namespace glintmend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "core/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
@@ -57,7 +58,10 @@ void ReadJpegMarkers(TJpegDecompressor& d, const std::uint8_t* data, std::size_t
   });
   // A header may claim far more than any photo: refused as libjpeg refuses
   // what it cannot address, before anything is allocated for it.
-  if (ExceedsPixelLimit(cinfo->image_width, cinfo->image_height)) ThrowJpegError(JERR_IMAGE_TOO_BIG);
+  if (ExceedsPixelLimit(cinfo->image_width, cinfo->image_height))
+    throw EJPEG(JERR_IMAGE_TOO_BIG, std::to_string(cinfo->image_width) + " x " +
+                                        std::to_string(cinfo->image_height) +
+                                        " pixels is more than this program takes");
 }
 
 struct TJpegRowDecoder::TScanLimit {
@@ -91,11 +95,8 @@ TJpegRowDecoder::TJpegRowDecoder(const std::uint8_t* data, std::size_t size)
   // for it.
   d_->Run([cinfo] { jpeg_calc_output_dimensions(cinfo); });
   bitsPerPixel_ = grey ? 8 : 24;
-  const std::size_t stride = TBitmap::StrideFor(int(std::min<JDIMENSION>(cinfo->output_width, 0x7FFFFFFF)),
-                                                bitsPerPixel_);
-  if (cinfo->output_width > 0x7FFFFFFF || cinfo->output_height > 0x7FFFFFFF ||
-      stride > TBitmap::kMaxPixelBytes / std::max<JDIMENSION>(cinfo->output_height, 1))
-    throw EOSError(ENOMEM);
+  if (cinfo->output_width > 0x7FFFFFFF || cinfo->output_height > 0x7FFFFFFF) throw EOSError(ENOMEM);
+  TBitmap::CheckSize(int(cinfo->output_width), int(cinfo->output_height), bitsPerPixel_);
 
   scanLimit_->manager.progress_monitor = EndAfterTooManyScans;
   cinfo->progress = &scanLimit_->manager;

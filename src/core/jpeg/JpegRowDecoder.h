@@ -6,9 +6,13 @@
 
 #include "core/Color.h"
 
+struct jpeg_decompress_struct;
+
 namespace glintmend {
 
-class TJpegDecompressor;
+template <class TCodecStruct>
+class TJpegCodec;
+using TJpegDecompressor = TJpegCodec<jpeg_decompress_struct>;
 
 // Reads the markers up to the first scan into d, with libjpeg's working
 // memory limited. EJPEG on a libjpeg error, and with libjpeg's "image too

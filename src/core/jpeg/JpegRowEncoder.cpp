@@ -78,12 +78,7 @@ void ConvertRow(const TBitmap& raster, int y, const std::array<std::uint8_t, 3 *
   const int bpp = raster.BitsPerPixel();
   for (int x = 0; x < width; ++x, bgr += 3) {
     if (bpp <= 8) {
-      const std::size_t ux = std::size_t(x);
-      unsigned index;
-      if (bpp == 8) index = row[ux];
-      else if (bpp == 4) index = (row[ux / 2] >> ((ux & 1) ? 0 : 4)) & 0x0F;
-      else index = (row[ux / 8] >> (7 - (ux & 7))) & 1;
-      std::copy_n(&lut[3 * index], 3, bgr);
+      std::copy_n(&lut[3 * PaletteIndexAt(row, std::size_t(x), bpp)], 3, bgr);
     } else {
       const TColor c = raster.GetPixel(x, y);
       bgr[0] = GetBValue(c);
@@ -129,7 +124,8 @@ void TJpegRowEncoder::Start(const TBitmap& format, int width, int height) {
     // kept.
     out.resize(out.out, std::max<std::size_t>(std::size_t(1) << 16, std::size_t(width) * std::size_t(height) / 2));
   } catch (const std::bad_alloc&) {
-    Fail(JERR_OUT_OF_MEMORY);
+    out.resize(out.out, 0);
+    ThrowOwnJpegError(JERR_OUT_OF_MEMORY);
   }
 
   c_ = std::make_unique<TJpegCompressor>();
@@ -143,20 +139,21 @@ void TJpegRowEncoder::Start(const TBitmap& format, int width, int height) {
   cinfo->input_components = direct32 ? 4 : 3;
   cinfo->in_color_space = direct32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   const int quality = quality_;
-  if (int code = c_->Try([cinfo, quality] {
+  if (c_->Try([cinfo, quality] {
         jpeg_set_defaults(cinfo);
         jpeg_set_quality(cinfo, quality, TRUE);
         cinfo->dct_method = JDCT_FLOAT;
         jpeg_start_compress(cinfo, TRUE);
       }))
-    Fail(code);
+    Fail();
 }
 
 TJpegRowEncoder::~TJpegRowEncoder() = default;
 
-void TJpegRowEncoder::Fail(int code) {
+void TJpegRowEncoder::Fail(int ownCode) {
   destination_->manager.resize(destination_->manager.out, 0);
-  ThrowJpegError(code);
+  if (ownCode) ThrowOwnJpegError(ownCode);
+  c_->ThrowError();
 }
 
 void TJpegRowEncoder::Rows(const TBitmap& rows, int first, int count) {
@@ -175,15 +172,15 @@ void TJpegRowEncoder::Rows(const TBitmap& rows, int first, int count) {
     // libjpeg may take fewer rows than offered; offer the rest again.
     JSAMPARRAY block = rowPointers_.data();
     int taken = 0;
-    int code = c_->Try([cinfo, block, n, &taken] {
-      while (taken < n) {
-        const JDIMENSION got = jpeg_write_scanlines(cinfo, block + taken, JDIMENSION(n - taken));
-        if (got == 0) break;
-        taken += int(got);
-      }
-    });
-    if (!code && taken < n) code = JERR_TOO_LITTLE_DATA;
-    if (code) Fail(code);
+    if (c_->Try([cinfo, block, n, &taken] {
+          while (taken < n) {
+            const JDIMENSION got = jpeg_write_scanlines(cinfo, block + taken, JDIMENSION(n - taken));
+            if (got == 0) break;
+            taken += int(got);
+          }
+        }))
+      Fail();
+    if (taken < n) Fail(JERR_TOO_LITTLE_DATA);
     first += n;
     count -= n;
   }
@@ -191,7 +188,7 @@ void TJpegRowEncoder::Rows(const TBitmap& rows, int first, int count) {
 
 void TJpegRowEncoder::Finish() {
   j_compress_ptr cinfo = &c_->cinfo;
-  if (int code = c_->Try([cinfo] { jpeg_finish_compress(cinfo); })) Fail(code);
+  if (c_->Try([cinfo] { jpeg_finish_compress(cinfo); })) Fail();
 }
 
 }  // namespace glintmend

@@ -8,9 +8,13 @@
 #include "core/Raster.h"
 #include "core/RowSink.h"
 
+struct jpeg_compress_struct;
+
 namespace glintmend {
 
-class TJpegCompressor;
+template <class TCodecStruct>
+class TJpegCodec;
+using TJpegCompressor = TJpegCodec<jpeg_compress_struct>;
 
 // Encodes an image handed over a few rows at a time, top-down, into a
 // baseline JFIF stream: 3 components YCbCr from the rows' colours (palette
@@ -36,7 +40,9 @@ class TJpegRowEncoder final : public TRowSink {
   void Finish() override;
 
  private:
-  [[noreturn]] void Fail(int code);
+  // Empties out, then EJPEG for libjpeg's last error, or for a code of our
+  // own when one is given.
+  [[noreturn]] void Fail(int ownCode = 0);
 
   struct TDestination;
   std::unique_ptr<TDestination> destination_;

@@ -1,0 +1,118 @@
+#pragma once
+// Entropy-coded data as bits, read where they lie in the file: an
+// interval's bytes with their stuffing found, a reader that reads past the
+// stuffing, and a writer that stuffs what it writes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace glintmend {
+
+// One restart interval's bytes. 0xFF, any fill bytes 0xFF and 0x00 stand
+// for one data byte 0xFF, as libjpeg reads them.
+class TEntropyData {
+ public:
+  TEntropyData() = default;
+  explicit TEntropyData(std::span<const std::uint8_t> stuffed);
+
+  std::span<const std::uint8_t> Stuffed() const { return stuffed_; }
+  std::size_t Size() const { return size_; }  // data bytes
+  std::size_t Bits() const { return size_ * 8; }
+  // Where data byte `index` starts in the stuffed bytes (index <= Size()).
+  std::size_t StuffedOffset(std::size_t index) const;
+  std::uint8_t Byte(std::size_t index) const { return stuffed_[StuffedOffset(index)]; }
+
+ private:
+  std::span<const std::uint8_t> stuffed_;
+  std::size_t size_ = 0;
+  // (first data byte after a stuffed 0xFF, stuffed bytes dropped up to it)
+  std::vector<std::pair<std::size_t, std::size_t>> dropped_;
+};
+
+// Reads data bits from a position on; past the data it reads zeros, and
+// Position() tells how far it went.
+class TBitReader {
+ public:
+  TBitReader(const TEntropyData& data, std::size_t position);
+
+  // The next 32 bits, first bit highest.
+  std::uint32_t Peek() const { return std::uint32_t(buffer_ >> 32); }
+  // Up to 32 bits.
+  void Skip(int bits) {
+    buffer_ <<= bits;
+    count_ -= bits;
+    if (count_ < 32) Refill();
+  }
+  std::size_t Position() const { return loaded_ * 8 - std::size_t(count_); }
+
+ private:
+  friend class TMcuCoder;  // decodes with the state in registers
+  friend class TBitWriter;
+
+  // True when one of the eight bytes is 0xFF.
+  static bool HasFF(std::uint64_t word) {
+    const std::uint64_t inverted = ~word;
+    return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+  }
+  // Tops the buffer up to 56 bits or more.
+  void Refill() {
+    if (end_ - next_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next_, 8);
+      if (!HasFF(word)) {
+        // The usual case: eight bytes, none of them 0xFF.
+        const int bytes = (63 - count_) >> 3;
+        buffer_ |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count_;
+        next_ += bytes;
+        loaded_ += std::size_t(bytes);
+        count_ += 8 * bytes;
+        return;
+      }
+    }
+    RefillByBytes();
+  }
+  void RefillByBytes();
+
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  std::uint64_t buffer_ = 0;  // count_ bits at the top, zeros below
+  int count_ = 0;
+  std::size_t loaded_ = 0;  // data bytes taken into the buffer, zeros past the end included
+};
+
+// Appends bits to a byte vector, stuffing a 0x00 after every 0xFF.
+class TBitWriter {
+ public:
+  explicit TBitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  // Up to 24 bits, the last `count` bits of `bits`.
+  void Put(std::uint32_t bits, int count) {
+    buffer_ = (buffer_ << count) | (bits & ((1u << count) - 1));
+    pending_ += count;
+    while (pending_ >= 8) {
+      pending_ -= 8;
+      const std::uint8_t byte = std::uint8_t(buffer_ >> pending_);
+      out_.push_back(byte);
+      if (byte == 0xFF) out_.push_back(0x00);
+    }
+    buffer_ &= (1u << pending_) - 1;
+  }
+  // Data bits [from, to).
+  void Copy(const TEntropyData& data, std::size_t from, std::size_t to);
+  // Bits waiting for their byte to fill (0 to 7).
+  int Pending() const { return pending_; }
+  // Fills the last byte with 1 bits, as an interval ends.
+  void PadWithOnes() {
+    if (pending_) Put(0xFF, 8 - pending_);
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  std::uint32_t buffer_ = 0;
+  int pending_ = 0;
+};
+
+}  // namespace glintmend

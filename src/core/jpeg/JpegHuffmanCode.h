@@ -1,0 +1,67 @@
+#pragma once
+// One Huffman table of a scan, ready for decoding and for encoding, built
+// and checked as libjpeg builds its own.
+#include <array>
+#include <cstdint>
+
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+namespace glintmend {
+
+class THuffmanCode {
+ public:
+  // False when the table is no code libjpeg would take (too many symbols,
+  // a length overflowing, a code of all ones).
+  bool Assign(const JHUFF_TBL& table);
+
+  struct TDecoded {
+    std::uint8_t symbol = 0;
+    std::uint8_t length = 0;  // 0: the bits start no code
+  };
+  // The symbol whose code starts `bits` (the next 32 bits, first bit highest).
+  TDecoded Decode(std::uint32_t bits) const {
+    const std::uint16_t fast = lookup_[bits >> (32 - kLookBits)];
+    if (fast) return {std::uint8_t(fast), std::uint8_t(fast >> 8)};
+    return DecodeLong(bits);
+  }
+
+  // For AC tables, what the first kFastBits of `bits` hold when a whole
+  // symbol with its value bits fits in them: bits used in the low byte,
+  // then the run of zeros before the value (bits 8 to 11), kEndOfBlock or
+  // kSixteenZeros for those two symbols, and the value itself from bit 16.
+  // 0 when it does not fit.
+  static constexpr int kFastBits = 10;
+  static constexpr std::int32_t kEndOfBlock = 0x1000, kSixteenZeros = 0x2000;
+  std::int32_t FastSymbol(std::uint32_t bits) const { return fast_[bits >> (32 - kFastBits)]; }
+
+  // For AC tables, when reading past a block without its values: one or
+  // two whole symbols with their value bits in the first kPairBits of
+  // `bits`, as bits used (bits 0 to 3), coefficient positions advanced
+  // (bits 4 to 9) and kPairEnd when the last of them ends the block. They
+  // belong to the block only while the advance keeps within its 64
+  // positions (an end of block after another symbol counts one position
+  // more). 0 when not even one symbol fits.
+  static constexpr int kPairBits = 12;
+  static constexpr std::uint16_t kPairEnd = 0x400;
+  std::uint16_t PairSymbols(std::uint32_t bits) const { return pairs_[bits >> (32 - kPairBits)]; }
+
+  bool Has(std::uint8_t symbol) const { return sizes_[symbol] != 0; }
+  std::uint16_t Code(std::uint8_t symbol) const { return codes_[symbol]; }
+  int Size(std::uint8_t symbol) const { return sizes_[symbol]; }
+
+ private:
+  static constexpr int kLookBits = 9;
+  TDecoded DecodeLong(std::uint32_t bits) const;
+
+  std::array<std::uint16_t, 1 << kLookBits> lookup_{};  // (length << 8) | symbol; 0: a longer code
+  std::array<std::int32_t, 17> maxCode_{};              // per length; -1: none
+  std::array<std::int32_t, 17> valueOffset_{};
+  std::array<std::uint8_t, 256> values_{};
+  std::array<std::uint16_t, 256> codes_{};
+  std::array<std::uint8_t, 256> sizes_{};  // 0: the symbol has no code
+  std::array<std::int32_t, 1 << kFastBits> fast_{};
+  std::array<std::uint16_t, 1 << kPairBits> pairs_{};
+};
+
+}  // namespace glintmend

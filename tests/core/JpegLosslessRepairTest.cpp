@@ -1,0 +1,413 @@
+// The lossless repair: only the blocks under the repaired squares change,
+// the file keeps its segments, frame, coding, restart markers and trailing
+// bytes, the two ways through the code agree, damaged files are refused,
+// and the repaired squares come out as well as a full re-encoding with the
+// file's own tables would make them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "JpegLosslessTools.h"
+#include "core/Errors.h"
+#include "core/SpotRepair.h"
+#include "core/jpeg/JpegLosslessRepair.h"
+#include "core/jpeg/JpegStructure.h"
+
+namespace glintmend {
+namespace {
+
+using namespace losslesstest;
+using jpegtest::ReadBytes;
+using jpegtest::TestData;
+
+TBytes Repaired(const TBytes& file, std::span<const TSpot> spots, bool fastPath, TLosslessReport* report = nullptr) {
+  TLosslessOptions options;
+  options.fastPath = fastPath;
+  return RepairJpegLosslessly(file, spots, report, options);
+}
+
+TSpotRect SquareOf(const TSpot& s, int width, int height) {
+  const int h = s.W / 2;
+  return {std::max(s.X - h, 0), std::max(s.Y - h, 0), std::min(s.X + h + 1, width), std::min(s.Y + h + 1, height)};
+}
+
+// The pixel rectangle of a block of a component.
+TSpotRect BlockPixels(const TCoefficients& f, const TComponentCoefficients& c, int row, int column) {
+  const int w = 8 * f.maxH / c.h, h = 8 * f.maxV / c.v;
+  return {column * w, row * h, (column + 1) * w, (row + 1) * h};
+}
+
+bool Meet(const TSpotRect& a, const TSpotRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The bytes of every APPn and COM segment, in file order.
+std::vector<TBytes> Segments(const TBytes& file) {
+  std::vector<TBytes> result;
+  for (const TJpegSegment& s : ReadJpegStructure(file).segments)
+    if (IsAppMarker(s.marker) || s.marker == kMarkerCom)
+      result.emplace_back(file.begin() + std::ptrdiff_t(s.offset), file.begin() + std::ptrdiff_t(s.offset + s.size));
+  return result;
+}
+
+// Each scan's header bytes after the length (components, Ss, Se, Ah/Al).
+std::vector<TBytes> ScanHeaders(const TBytes& file) {
+  std::vector<TBytes> result;
+  const TJpegStructure s = ReadJpegStructure(file);
+  for (const TJpegScan& scan : s.scans) {
+    const TJpegSegment& sos = s.segments[scan.header];
+    result.emplace_back(file.begin() + std::ptrdiff_t(sos.offset + 4), file.begin() + std::ptrdiff_t(sos.offset + sos.size));
+  }
+  return result;
+}
+
+std::size_t RestartMarkers(const TBytes& file) {
+  std::size_t count = 0;
+  for (const TJpegScan& scan : ReadJpegStructure(file).scans) count += scan.intervals.size() - 1;
+  return count;
+}
+
+bool SameFrame(const TCoefficients& a, const TCoefficients& b) {
+  if (a.width != b.width || a.height != b.height || a.progressive != b.progressive ||
+      a.arithmetic != b.arithmetic || a.restartInterval != b.restartInterval || a.space != b.space ||
+      a.components.size() != b.components.size())
+    return false;
+  for (std::size_t c = 0; c < a.components.size(); ++c) {
+    const auto &x = a.components[c], &y = b.components[c];
+    if (x.id != y.id || x.h != y.h || x.v != y.v || x.quant != y.quant) return false;
+  }
+  return true;
+}
+
+struct TSweepCase {
+  const char* name;
+  // The spots for a picture of this size.
+  std::vector<TSpot> (*spots)(int width, int height);
+};
+
+const TSweepCase kSweep[] = {
+    {"middle", [](int w, int h) { return std::vector<TSpot>{{std::int16_t(w / 2), std::int16_t(h / 2), 9}}; }},
+    {"top left corner", [](int, int) { return std::vector<TSpot>{{1, 1, 10}}; }},
+    {"bottom right corner",
+     [](int w, int h) { return std::vector<TSpot>{{std::int16_t(w - 2), std::int16_t(h - 1), 7}}; }},
+    {"three spots, two overlapping",
+     [](int w, int h) {
+       return std::vector<TSpot>{{std::int16_t(w / 3), std::int16_t(h / 3), 11},
+                                 {std::int16_t(w / 3 + 4), std::int16_t(h / 3 + 2), 5},
+                                 {std::int16_t(w - 20), std::int16_t(h - 15), 3}};
+     }},
+};
+
+TEST(JpegLosslessRepair, CorpusSweep) {
+  int fastFiles = 0;
+  for (const std::string& name : CorpusFiles()) {
+    TSquaredError ours, full;
+    const TBytes source = ReadBytes(TestData(name));
+    const TCoefficients before = ReadCoefficients(source);
+    const TBitmap decoded = DecodePlain(source);
+    for (const TSweepCase& sweep : kSweep) {
+      SCOPED_TRACE(name + ", " + sweep.name);
+      const std::vector<TSpot> spots = sweep.spots(before.width, before.height);
+      TLosslessReport fastReport, slowReport;
+      const TBytes fast = Repaired(source, spots, true, &fastReport);
+      const TBytes slow = Repaired(source, spots, false, &slowReport);
+      EXPECT_FALSE(slowReport.fastPath);
+      fastFiles += fastReport.fastPath;
+      EXPECT_GT(slowReport.changedBlocks, 0u);
+      EXPECT_EQ(fastReport.changedBlocks, slowReport.changedBlocks);
+
+      const TCoefficients after = ReadCoefficients(slow);
+      ASSERT_TRUE(SameFrame(before, after));
+      const TCoefficients afterFast = ReadCoefficients(fast);
+      ASSERT_TRUE(SameFrame(before, afterFast));
+      EXPECT_EQ(Segments(slow), Segments(source));
+      EXPECT_EQ(ScanHeaders(slow).size(), ScanHeaders(source).size());
+
+      std::vector<TSpotRect> squares;
+      for (const TSpot& s : spots) squares.push_back(SquareOf(s, before.width, before.height));
+      // Both ways give the same coefficients; outside the covered blocks
+      // they are the source's.
+      std::set<std::tuple<std::size_t, int, int>> covered;
+      for (std::size_t c = 0; c < before.components.size(); ++c) {
+        const TComponentCoefficients& comp = before.components[c];
+        int differentWays = 0, changedOutside = 0;
+        for (int r = 0; r < comp.heightInBlocks; ++r)
+          for (int k = 0; k < comp.widthInBlocks; ++k) {
+            const JCOEF* a = after.components[c].Block(r, k);
+            differentWays += !std::equal(a, a + 64, afterFast.components[c].Block(r, k));
+            bool isCovered = false;
+            for (const TSpotRect& s : squares) isCovered = isCovered || Meet(BlockPixels(before, comp, r, k), s);
+            if (isCovered) covered.insert({c, r, k});
+            else changedOutside += !std::equal(a, a + 64, comp.Block(r, k));
+          }
+        EXPECT_EQ(differentWays, 0) << "component " << c;
+        EXPECT_EQ(changedOutside, 0) << "component " << c;
+      }
+
+      // Pixels change only within the covered blocks grown by one pixel.
+      const TBitmap repairedDecoded = DecodePlain(slow);
+      int changedPixelsOutside = 0;
+      for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x) {
+          if (repairedDecoded.GetPixel(x, y) == decoded.GetPixel(x, y)) continue;
+          bool near = false;
+          for (const auto& [c, r, k] : covered) {
+            const TSpotRect b = BlockPixels(before, before.components[c], r, k);
+            near = near || (x >= b.left - 1 && x <= b.right && y >= b.top - 1 && y <= b.bottom);
+          }
+          changedPixelsOutside += !near;
+        }
+      EXPECT_EQ(changedPixelsOutside, 0);
+
+      // Inside the squares, as close to the exact repair as a full
+      // re-encoding with the file's own tables.
+      TBitmap exact = decoded;
+      RepairSpots(exact, spots);
+      const TBitmap reencoded = DecodePlain(EncodeWithTablesOf(exact, before));
+      for (const TSpotRect& s : squares) {
+        ours.Add(exact, repairedDecoded, s);
+        full.Add(exact, reencoded, s);
+      }
+    }
+    // Pooled over the file's squares: one 3 x 3 square holds too few
+    // samples for a fair figure.
+    EXPECT_GE(ours.Psnr(), full.Psnr() - 1.0) << name;
+  }
+  EXPECT_GT(fastFiles, 0);
+}
+
+TEST(JpegLosslessRepair, SpotsOutsideThePictureLeaveTheFileAsItIs) {
+  const TBytes source = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
+  const std::vector<TSpot> spots{{-20, 10, 9}, {10, 3000, 9}, {10, 10, -4}};
+  for (bool fast : {true, false}) {
+    TLosslessReport report;
+    EXPECT_EQ(Repaired(source, spots, fast, &report), source);
+    EXPECT_EQ(report.changedBlocks, 0u);
+  }
+}
+
+// ---- What the file keeps --------------------------------------------------
+
+struct TFixtureCoding {
+  const char* name;
+  bool progressive, arithmetic;
+  unsigned restartInterval;
+  bool scanPerComponent = false;  // sequential, one scan for each component
+};
+
+// One sequential scan for each of the three components.
+const jpeg_scan_info kScanPerComponent[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+
+// testorig.ppm encoded without a JFIF segment, with the given coding.
+TBytes EncodeFixture(const TFixtureCoding& coding) {
+  jpegtest::TPnm pnm;
+  if (!jpegtest::ParsePnm(ReadBytes(TestData("libjpeg-turbo/testorig.ppm")), pnm)) std::abort();
+  const TBitmap raster = jpegtest::PpmToRaster(pnm);
+  TJpegCompressor c;
+  j_compress_ptr cinfo = &c.cinfo;
+  TMallocBuffer out;
+  TMallocBuffer* o = &out;
+  cinfo->image_width = JDIMENSION(raster.Width());
+  cinfo->image_height = JDIMENSION(raster.Height());
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_EXT_BGR;
+  const TFixtureCoding* k = &coding;
+  const TBitmap* r = &raster;
+  c.Run([cinfo, o, k, r] {
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, 85, TRUE);
+    cinfo->write_JFIF_header = FALSE;
+    cinfo->restart_interval = k->restartInterval;
+    cinfo->arith_code = k->arithmetic;
+    if (k->progressive) jpeg_simple_progression(cinfo);
+    if (k->scanPerComponent) {
+      cinfo->scan_info = kScanPerComponent;
+      cinfo->num_scans = 3;
+    }
+    jpeg_mem_dest(cinfo, &o->data, &o->size);
+    jpeg_start_compress(cinfo, TRUE);
+    for (int y = 0; y < r->Height(); ++y) {
+      JSAMPROW row = const_cast<JSAMPROW>(r->ScanLine(y));
+      jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+  });
+  return TBytes(out.data, out.data + out.size);
+}
+
+TBytes Segment(std::uint8_t marker, const std::string& payload) {
+  const std::string length{char((payload.size() + 2) >> 8), char(payload.size() + 2)};
+  const std::string bytes = std::string{char(0xFF), char(marker)} + length + payload;
+  return TBytes(bytes.begin(), bytes.end());
+}
+
+// The file with segments spread through its header, one between its first
+// two scans, and bytes after EOI.
+TBytes WithSegmentsAndTrailer(const TBytes& file, const TBytes& trailer) {
+  const TJpegStructure s = ReadJpegStructure(file);
+  std::vector<std::pair<std::size_t, TBytes>> inserts;
+  TBytes head = Segment(0xE1, std::string("Exif\0\0MM\0*", 10) + "camera");
+  for (const TBytes& more : {Segment(0xFE, "first comment"), Segment(0xE2, std::string("ICC_PROFILE\0\1\1", 14) + "icc"),
+                             Segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\1", 12))})
+    head.insert(head.end(), more.begin(), more.end());
+  inserts.push_back({2, head});
+  for (const TJpegSegment& seg : s.segments)
+    if (seg.marker == 0xC0 || seg.marker == 0xC2 || seg.marker == 0xC9 || seg.marker == 0xCA)
+      inserts.push_back({seg.offset, Segment(0xFE, "before the frame")});
+  if (s.scans.size() > 1) inserts.push_back({s.segments[s.scans[1].header].offset, Segment(0xED, "between scans")});
+  TBytes result;
+  std::size_t from = 0;
+  for (const auto& [at, bytes] : inserts) {
+    result.insert(result.end(), file.begin() + std::ptrdiff_t(from), file.begin() + std::ptrdiff_t(at));
+    result.insert(result.end(), bytes.begin(), bytes.end());
+    from = at;
+  }
+  result.insert(result.end(), file.begin() + std::ptrdiff_t(from), file.end());
+  result.insert(result.end(), trailer.begin(), trailer.end());
+  return result;
+}
+
+const TFixtureCoding kCodings[] = {
+    {"baseline, restart every 3 MCUs", false, false, 3},
+    {"baseline, restart every 100 MCUs", false, false, 100},
+    {"progressive, restart every 5 MCUs", true, false, 5},
+    {"arithmetic, restart every 4 MCUs", false, true, 4},
+    {"progressive arithmetic", true, true, 0},
+    {"sequential, a scan for each component", false, false, 0, true},
+};
+
+TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
+  const TBytes trailer = {'t', 'r', 'a', 'i', 'l', 0xFF, 0xD9, 0x00, 0xFF};
+  const std::vector<TSpot> spots{{60, 40, 9}, {150, 100, 15}};
+  for (const TFixtureCoding& coding : kCodings) {
+    const TBytes source = WithSegmentsAndTrailer(EncodeFixture(coding), trailer);
+    const TCoefficients before = ReadCoefficients(source);
+    for (bool fast : {true, false}) {
+      SCOPED_TRACE(std::string(coding.name) + (fast ? "" : ", through libjpeg"));
+      TLosslessReport report;
+      const TBytes out = Repaired(source, spots, fast, &report);
+      EXPECT_GT(report.changedBlocks, 0u);
+      EXPECT_EQ(report.fastPath, fast && !coding.progressive && !coding.arithmetic && !coding.scanPerComponent);
+      EXPECT_EQ(WarningsOf(out), 0);
+      EXPECT_TRUE(SameFrame(before, ReadCoefficients(out)));
+      EXPECT_EQ(Segments(out), Segments(source));
+      EXPECT_EQ(ScanHeaders(out), ScanHeaders(source));
+      EXPECT_EQ(RestartMarkers(out), RestartMarkers(source));
+      ASSERT_GT(out.size(), trailer.size());
+      EXPECT_TRUE(std::equal(trailer.begin(), trailer.end(), out.end() - std::ptrdiff_t(trailer.size())));
+      EXPECT_EQ(ReadJpegStructure(out).end, out.size() - trailer.size());
+      if (report.fastPath) {
+        // Everything before the entropy-coded data is the source's, byte for byte.
+        const std::size_t data = ReadJpegStructure(source).scans[0].intervals[0].begin;
+        EXPECT_TRUE(std::equal(source.begin(), source.begin() + std::ptrdiff_t(data), out.begin()));
+      }
+    }
+  }
+}
+
+// The entropy-coded data patched in place: wherever the spot is, the file
+// decodes without a warning (no stray padding byte before a marker) to the
+// coefficients libjpeg's rewrite gives.
+TEST(JpegLosslessRepair, PatchedScansDecodeCleanlyWhereverTheSpotIs) {
+  struct TFile {
+    const char* name;
+    TBytes bytes;
+  };
+  const TFile files[] = {
+      {"4:2:0, no restart markers", ReadBytes(TestData("libjpeg-turbo/testorig.jpg"))},
+      {"restart every 3 MCUs", EncodeFixture(kCodings[0])},
+      {"restart every 100 MCUs", EncodeFixture(kCodings[1])},
+      {"grey, 2x2 sampling, one block an MCU", ReadBytes(TestData("go/video-005.gray.q50.2x2.jpeg"))},
+      {"4:1:0", ReadBytes(TestData("go/video-001.q50.410.jpeg"))},
+  };
+  for (const TFile& file : files) {
+    const TCoefficients before = ReadCoefficients(file.bytes);
+    std::vector<TSpot> positions;
+    for (int y = 2; y < before.height; y += 23)
+      for (int x = 3; x < before.width; x += 29) positions.push_back({std::int16_t(x), std::int16_t(y), 5});
+    positions.push_back({std::int16_t(before.width - 1), std::int16_t(before.height - 1), 3});
+    for (const TSpot& spot : positions) {
+      SCOPED_TRACE(::testing::Message() << file.name << " at " << spot.X << "," << spot.Y);
+      TLosslessReport report;
+      const std::vector<TSpot> spots{spot};
+      const TBytes patched = Repaired(file.bytes, spots, true, &report);
+      ASSERT_TRUE(report.fastPath);
+      EXPECT_EQ(WarningsOf(patched), 0);
+      const TCoefficients a = ReadCoefficients(patched), b = ReadCoefficients(Repaired(file.bytes, spots, false));
+      for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+    }
+  }
+}
+
+// ---- Refusals -------------------------------------------------------------
+
+TBytes Cut(TBytes bytes, std::size_t size) {
+  bytes.resize(std::min(size, bytes.size()));
+  return bytes;
+}
+
+TBytes Joined(TBytes a, const TBytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The first two restart markers of a file swapped (RST0 where RST1 belongs).
+TBytes WithRestartMarkersSwapped(TBytes file) {
+  const TJpegStructure s = ReadJpegStructure(file);
+  const std::size_t first = s.scans[0].intervals[0].end, second = s.scans[0].intervals[1].end;
+  std::swap(file[first + 1], file[second + 1]);
+  return file;
+}
+
+// The file without its last scan (EOI kept).
+TBytes WithoutLastScan(const TBytes& file) {
+  const TJpegStructure s = ReadJpegStructure(file);
+  const std::size_t from = s.segments[s.scans.back().header].offset, to = s.segments.back().offset;
+  TBytes result(file.begin(), file.begin() + std::ptrdiff_t(from));
+  result.insert(result.end(), file.begin() + std::ptrdiff_t(to), file.end());
+  return result;
+}
+
+TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
+  const TBytes orig = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
+  const TBytes progressive = ReadBytes(TestData("libjpeg-turbo/testimgp.jpg"));
+  struct TCase {
+    const char* name;
+    TBytes file;
+    std::string message;  // empty: libjpeg's error (EJPEG)
+  };
+  const TCase cases[] = {
+      {"cut short", Cut(orig, 3000), ELosslessRefusal::CutShort().what()},
+      {"without EOI", Cut(orig, orig.size() - 2), ELosslessRefusal::CutShort().what()},
+      {"cut short with EOI after it", Joined(Cut(orig, 3000), {0xFF, 0xD9}), ELosslessRefusal::Damaged().what()},
+      {"progressive cut short", Cut(progressive, 3000), ELosslessRefusal::CutShort().what()},
+      {"progressive lacking scans", ReadBytes(TestData("go/video-001.progressive.truncated.jpeg")),
+       ELosslessRefusal::MissingScans().what()},
+      {"progressive without its last scan", WithoutLastScan(progressive), ELosslessRefusal::MissingScans().what()},
+      {"sequential lacking a component's scan", WithoutLastScan(EncodeFixture(kCodings[5])),
+       ELosslessRefusal::MissingScans().what()},
+      {"restart markers out of order", WithRestartMarkersSwapped(EncodeFixture(kCodings[0])),
+       ELosslessRefusal::Damaged().what()},
+      {"CMYK", ReadBytes(TestData("go/video-001.cmyk.jpeg")), ELosslessRefusal::FourComponents().what()},
+      {"not a JPEG", ReadBytes(TestData("libjpeg-turbo/testimg.bmp")), ELosslessRefusal::NotJpeg().what()},
+      {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), ""},
+  };
+  const std::vector<TSpot> spots{{113, 74, 9}};
+  for (const TCase& c : cases) {
+    for (bool fast : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (fast ? "" : ", through libjpeg"));
+      try {
+        Repaired(c.file, spots, fast);
+        ADD_FAILURE() << "written";
+      } catch (const ELosslessRefusal& e) {
+        EXPECT_EQ(e.what(), c.message);
+      } catch (const EJPEG&) {
+        EXPECT_EQ(c.message, "");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace glintmend

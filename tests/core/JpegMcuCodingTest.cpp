@@ -1,0 +1,97 @@
+// The fast way's own Huffman coding on every corpus file it takes: reading
+// past blocks lands where decoding them does, the coefficients are
+// libjpeg's, and coding them again gives the file's own bits back.
+#include <gtest/gtest.h>
+
+#include "JpegLosslessTools.h"
+#include "core/jpeg/JpegFrame.h"
+#include "core/jpeg/JpegMcuCoding.h"
+#include "core/jpeg/JpegStructure.h"
+
+namespace glintmend {
+namespace {
+
+using namespace losslesstest;
+
+TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
+  int files = 0, sameBytes = 0;
+  for (const std::string& name : CorpusFiles()) {
+    const TBytes bytes = jpegtest::ReadBytes(jpegtest::TestData(name));
+    TJpegDecompressor d;
+    j_decompress_ptr cinfo = &d.cinfo;
+    const TBytes* f = &bytes;
+    d.Run([cinfo, f] {
+      jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
+      jpeg_read_header(cinfo, TRUE);
+    });
+    const TJpegStructure structure = ReadJpegStructure(bytes);
+    if (cinfo->progressive_mode || cinfo->arith_code || structure.scans.size() != 1 ||
+        structure.scans[0].intervals.size() != 1)
+      continue;
+    SCOPED_TRACE(name);
+    ++files;
+    const TJpegFrame frame = ReadJpegFrame(*cinfo);
+    std::vector<int> scanComponents;
+    std::vector<THuffmanCode> codes(2 * std::size_t(cinfo->comps_in_scan));
+    std::vector<const THuffmanCode*> dc, ac;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+      const jpeg_component_info* c = cinfo->cur_comp_info[i];
+      scanComponents.push_back(c->component_index);
+      ASSERT_TRUE(codes[2 * std::size_t(i)].Assign(*cinfo->dc_huff_tbl_ptrs[c->dc_tbl_no]));
+      ASSERT_TRUE(codes[2 * std::size_t(i) + 1].Assign(*cinfo->ac_huff_tbl_ptrs[c->ac_tbl_no]));
+      dc.push_back(&codes[2 * std::size_t(i)]);
+      ac.push_back(&codes[2 * std::size_t(i) + 1]);
+    }
+    const TMcuLayout layout = MakeMcuLayout(frame, scanComponents);
+    const TMcuCoder coder(layout, dc, ac);
+    const TJpegInterval& span = structure.scans[0].intervals[0];
+    const TEntropyData data(std::span<const std::uint8_t>(bytes).subspan(span.begin, span.end - span.begin));
+
+    const std::size_t values = layout.slots.size() * 64;
+    std::vector<JCOEF> coefficients(layout.Count() * values);
+    TBitReader decoding(data, 0), skipping(data, 0);
+    TMcuCoder::TPredictors a{}, b{};
+    for (std::size_t m = 0; m < layout.Count(); ++m) {
+      ASSERT_TRUE(coder.Decode(decoding, a, &coefficients[m * values])) << "MCU " << m;
+      ASSERT_TRUE(coder.Decode(skipping, b, nullptr)) << "MCU " << m;
+      ASSERT_EQ(decoding.Position(), skipping.Position()) << "MCU " << m;
+      ASSERT_EQ(a, b) << "MCU " << m;
+    }
+    EXPECT_LE(decoding.Position(), data.Bits());
+
+    // The coefficients libjpeg reads.
+    const TCoefficients reference = ReadCoefficients(bytes);
+    int different = 0;
+    for (std::size_t m = 0; m < layout.Count(); ++m)
+      for (std::size_t s = 0; s < layout.slots.size(); ++s) {
+        int row, column;
+        layout.BlockOf(m, layout.slots[s], row, column);
+        const TComponentCoefficients& comp = reference.components[std::size_t(layout.slots[s].component)];
+        if (row >= comp.heightInBlocks || column >= comp.widthInBlocks) continue;  // padding blocks
+        const JCOEF* ours = &coefficients[m * values + s * 64];
+        different += !std::equal(ours, ours + 64, comp.Block(row, column));
+      }
+    EXPECT_EQ(different, 0);
+
+    // Coded again: the same coefficients, and for a file of a plain encoder the same bytes.
+    std::vector<std::uint8_t> recoded;
+    TBitWriter writer(recoded);
+    TMcuCoder::TPredictors c{};
+    for (std::size_t m = 0; m < layout.Count(); ++m) ASSERT_TRUE(coder.Encode(writer, c, &coefficients[m * values]));
+    writer.PadWithOnes();
+    const TEntropyData again(recoded);
+    TBitReader rereading(again, 0);
+    TMcuCoder::TPredictors e{};
+    std::vector<JCOEF> block(values);
+    for (std::size_t m = 0; m < layout.Count(); ++m) {
+      ASSERT_TRUE(coder.Decode(rereading, e, block.data()));
+      ASSERT_TRUE(std::equal(block.begin(), block.end(), coefficients.begin() + std::ptrdiff_t(m * values)));
+    }
+    sameBytes += std::equal(recoded.begin(), recoded.end(), data.Stuffed().begin(), data.Stuffed().end());
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_GT(sameBytes, 0);
+}
+
+}  // namespace
+}  // namespace glintmend
