@@ -77,6 +77,7 @@ struct TCase {
   std::vector<const char*> entries;
   std::vector<const char*> blockedNames = {};  // directories in the way of outputs
   std::vector<TSpot> spots = {};
+  TBatchOptions options = {};
 };
 
 TOutcome RunCase(const TCase& c, unsigned jobs) {
@@ -87,6 +88,7 @@ TOutcome RunCase(const TCase& c, unsigned jobs) {
   WritePhoto(dir / "photo.jpg", 90, 40, 3);
   WritePhoto(dir / "wide.jpg", 130, 21, 5);
   std::filesystem::copy_file(GLINTMEND_TESTDATA "/jpeg/libjpeg-turbo/testimggray.jpg", dir / "grey.jpg");
+  std::filesystem::copy_file(GLINTMEND_TESTDATA "/jpeg/go/video-001.cmyk.jpeg", dir / "cmyk.jpg");
   for (const char* name : c.blockedNames) std::filesystem::create_directory(dir / name);
   TFakeParameters parameters;
   parameters.x = 5;
@@ -100,8 +102,8 @@ TOutcome RunCase(const TCase& c, unsigned jobs) {
   TOutcome outcome;
   TRecorder recorder(dir.Path());
   try {
-    if (jobs == 1) RunBatch(files, parameters, recorder);
-    else EXPECT_TRUE(RunParallelBatch(files, parameters, recorder, jobs));
+    if (jobs == 1) RunBatch(files, parameters, recorder, c.options);
+    else EXPECT_TRUE(RunParallelBatch(files, parameters, recorder, jobs, c.options));
   } catch (const Exception& e) {
     outcome.error = e.what();
   }
@@ -136,6 +138,10 @@ TEST(RunParallelBatch, GivesTheSequentialResultInEveryRespect) {
        {{5, 4, 6}, {7, 6, 6}, {80, 30, 10}, {1, 1, 3}}},
       {"the same as BMP", 0, {"photo.jpg", "img.bmp", "grey.jpg", "wide.jpg"}, {},
        {{5, 4, 6}, {7, 6, 6}, {80, 30, 10}, {1, 1, 3}}},
+      {"lossless, a refused file, an earlier output as a source", 0,
+       {"photo.jpg", "cmyk.jpg", "img.bmp", "photo_.jpg", "grey.jpg", "photo.jpg"}, {}, {}, {true, false}},
+      {"lossless, a save failure", 1, {"photo.jpg", "wide.jpg", "photo.jpg"}, {"photo_.jpg"}, {}, {true, false}},
+      {"the source's segments kept", 1, {"photo.jpg", "img.bmp", "grey.jpg", "cmyk.jpg"}, {}, {}, {false, true}},
   };
   for (const TCase& c : cases) {
     const TOutcome sequential = RunCase(c, 1);
