@@ -21,27 +21,18 @@ HEIGHT=3000
 COUNT=20
 PHOTOS=build/bench/batch-photos
 LARGE=build/bench/large-photo
-GENERATOR=build/bench/MakePhoto
-
-# The photos are made once and kept between runs.
-if [ ! -x "$GENERATOR" ] || [ bench/tools/MakePhoto.cpp -nt "$GENERATOR" ]; then
-  c++ -O2 -o "$GENERATOR" bench/tools/MakePhoto.cpp
-  rm -rf "$PHOTOS" "$LARGE"
-fi
-mkdir -p "$PHOTOS" "$LARGE"
-make_photo() {  # WIDTH HEIGHT SEED FILE
-  [ -s "$4" ] && return
-  "$GENERATOR" "$1" "$2" "$3" | cjpeg -quality 92 > "$4.part"
-  mv "$4.part" "$4"
-}
-for i in $(seq -w 1 "$COUNT"); do make_photo "$WIDTH" "$HEIGHT" "$i" "$PHOTOS/p$i.jpg"; done
-make_photo 6000 4000 99 "$LARGE/large.jpg"
-rm -f "$PHOTOS"/p*_*.jpg "$LARGE"/large_*.jpg
+source bench/tools/photos.sh
+# Both sets are made again when MakePhoto changes.
+if [ bench/tools/MakePhoto.cpp -nt build/bench/MakePhoto ]; then rm -rf "$LARGE"; fi
+make_photos
+(WIDTH=6000 HEIGHT=4000 COUNT=1 PHOTOS=$LARGE SEED_OFFSET=98 && make_photos)
+LARGE_PHOTO=$LARGE/p1.jpg
+rm -f "$PHOTOS"/p*_*.jpg "$LARGE"/p*_*.jpg
 echo "$COUNT photos of ${WIDTH}x$HEIGHT, $(du -sh "$PHOTOS" | cut -f1) in $PHOTOS; one of 6000x4000 in $LARGE"
 echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 json=$(mktemp)
-trap 'rm -f "$json"; rm -f "$PHOTOS"/p*_*.jpg "$LARGE"/large_*.jpg' EXIT
+trap 'rm -f "$json"; rm -f "$PHOTOS"/p*_*.jpg "$LARGE"/p*_*.jpg' EXIT
 
 # Median of the first command over the median of the second, from hyperfine's JSON.
 ratio() {  # LABEL TARGET
@@ -56,9 +47,9 @@ hyperfine --warmup 1 --runs "$RUNS" --prepare "rm -f $PHOTOS/p*_*.jpg" --export-
   -n "djpeg | cjpeg, one core" "taskset -c 1 bash -c '$pipe_all'"
 ratio "20 x 12 MP, glintmend-cli / (djpeg | cjpeg), both on one core" "<= 0.66"
 
-pipe_large="djpeg -dct float $LARGE/large.jpg | cjpeg -dct float -quality 90 -baseline > $LARGE/large_.jpg"
-hyperfine --warmup 1 --runs "$((RUNS * 3))" --prepare "rm -f $LARGE/large_*.jpg" --export-json "$json" \
-  -n "glintmend-cli, one core" "taskset -c 1 $CLI --jobs 1 T=1 Q=90 $LARGE/large.jpg > /dev/null" \
+pipe_large="djpeg -dct float $LARGE_PHOTO | cjpeg -dct float -quality 90 -baseline > ${LARGE_PHOTO%.jpg}_.jpg"
+hyperfine --warmup 1 --runs "$((RUNS * 3))" --prepare "rm -f $LARGE/p*_*.jpg" --export-json "$json" \
+  -n "glintmend-cli, one core" "taskset -c 1 $CLI --jobs 1 T=1 Q=90 $LARGE_PHOTO > /dev/null" \
   -n "djpeg | cjpeg, one core" "taskset -c 1 bash -c '$pipe_large'"
 ratio "1 x 24 MP, glintmend-cli / (djpeg | cjpeg), both on one core" "<= 0.82"
 

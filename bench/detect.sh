@@ -12,20 +12,9 @@ WIDTH=4000
 HEIGHT=3000
 COUNT=10
 PHOTOS=build/bench/detect-photos
-GENERATOR=build/bench/MakePhoto
-
-# The photos are made once and kept between runs.
-if [ ! -x "$GENERATOR" ] || [ bench/tools/MakePhoto.cpp -nt "$GENERATOR" ]; then
-  c++ -O2 -o "$GENERATOR" bench/tools/MakePhoto.cpp
-  rm -rf "$PHOTOS"
-fi
-mkdir -p "$PHOTOS"
-for i in $(seq -w 1 "$COUNT"); do
-  photo="$PHOTOS/p$i.jpg"
-  [ -s "$photo" ] && continue
-  "$GENERATOR" "$WIDTH" "$HEIGHT" "$((10#$i + 100))" | cjpeg -quality 92 > "$photo.part"
-  mv "$photo.part" "$photo"
-done
+SEED_OFFSET=100
+source bench/tools/photos.sh
+make_photos
 echo "$COUNT photos of ${WIDTH}x$HEIGHT in $PHOTOS"
 
 ours="taskset -c 1 $CLI --detect $PHOTOS/p??.jpg > /dev/null"

@@ -1,6 +1,7 @@
 # Sourced by the bench scripts: makes the COUNT photo-like JPEGs of
 # WIDTH x HEIGHT in PHOTOS (p01.jpg, ...) with MakePhoto and cjpeg -quality 92,
 # once; they are kept between runs and made again when MakePhoto changes.
+# SEED_OFFSET (default 0) gives another set of scenes.
 make_photos() {
   local generator=build/bench/MakePhoto
   if [ ! -x "$generator" ] || [ bench/tools/MakePhoto.cpp -nt "$generator" ]; then
@@ -13,7 +14,7 @@ make_photos() {
   for i in $(seq -w 1 "$COUNT"); do
     photo="$PHOTOS/p$i.jpg"
     [ -s "$photo" ] && continue
-    "$generator" "$WIDTH" "$HEIGHT" "$i" | cjpeg -quality 92 > "$photo.part"
+    "$generator" "$WIDTH" "$HEIGHT" "$((10#$i + ${SEED_OFFSET:-0}))" | cjpeg -quality 92 > "$photo.part"
     mv "$photo.part" "$photo"
   done
 }
