@@ -21,7 +21,7 @@ void TBmpRowWriter::Start(const TBitmap& format, int width, int height) {
   height_ = height;
   offBits_ = headers.size();
   stride_ = TBitmap::StrideFor(width, format.BitsPerPixel());
-  used_ = (std::size_t(width) * std::size_t(format.BitsPerPixel()) + 7) / 8;
+  used_ = TBitmap::UsedBytesFor(width, format.BitsPerPixel());
   file_->Write(headers.data(), headers.size());
 }
 
