@@ -7,6 +7,17 @@ namespace glintmend {
 
 namespace {
 
+// A decimal number from 1 to kMaxJobs, or 0.
+unsigned ParseJobs(const std::string& text) {
+  if (text.empty() || text.size() > 4) return 0;
+  unsigned n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + unsigned(c - '0');
+  }
+  return n <= kMaxJobs ? n : 0;
+}
+
 // "--name value" or "--name=value": true when `args[i]` is the option, with
 // its value (empty and `missing` set when none follows).
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
@@ -56,6 +67,12 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
       result.keepMetadata = true;
     } else if (IsCommandLineOption(arg)) {
       result.options.push_back(arg);
+    } else if (TakeValue(args, i, "--jobs", value, missing)) {
+      result.jobs = missing ? 0 : ParseJobs(value);
+      if (result.jobs == 0)
+        return UsageError(std::move(result), missing ? "--jobs needs a number"
+                                                     : "--jobs " + value + ": expected a number from 1 to " +
+                                                           std::to_string(kMaxJobs));
     } else if (arg == "--detect") {
       result.detect = true;
     } else if (TakeValue(args, i, "--spot", value, missing)) {
@@ -91,8 +108,8 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
 }
 
 std::string CliUsage() {
-  return "Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--] FILE...\n"
-         "       glintmend-cli --detect [--] FILE...\n"
+  return "Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--jobs N] [--] FILE...\n"
+         "       glintmend-cli --detect [--jobs N] [--] FILE...\n"
          "Repairs the spot centred on X, Y of size W in every FILE (BMP or JPEG)\n"
          "and writes each result beside its source under a new name\n"
          "(photo.jpg -> photo_.bmp, or photo__.bmp when that exists, ...).\n"
@@ -104,6 +121,9 @@ std::string CliUsage() {
          "  Q=n  JPEG quality, 1 to 100 (default 90)\n"
          "  n may be decimal or hexadecimal ($64, 0x64); an invalid or\n"
          "  out-of-range value is ignored; the last valid one wins.\n"
+         "  --jobs N  convert N files at once (default: the CPUs this process\n"
+         "         may run on); names, outputs and messages stay those of\n"
+         "         --jobs 1, which converts one file after the other\n"
          "  --spot X,Y,W  repair this spot instead of the one at X=, Y=, W=;\n"
          "                may be repeated (decimal, X and Y 1 to 9999, W 3 to 99)\n"
          "  --spots FILE  repair the spots listed in FILE, one a line:\n"

@@ -23,16 +23,21 @@ struct TCliArguments {
   bool detect = false;
   bool lossless = false;      // --lossless
   bool keepMetadata = false;  // --keep-metadata
+  // --jobs N: how many files are worked on at once; 0 when not given.
+  unsigned jobs = 0;
 };
 
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
 // arguments, "--lossless", "--keep-metadata", and any other argument
 // beginning with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
-// No source path at all is a usage error too. "--spot" and "--spots" take
-// their value as the next argument or after "="; a malformed spot, and a
-// conversion option given with "--detect", are usage errors.
+// No source path at all is a usage error too. "--spot", "--spots" and
+// "--jobs" take their value as the next argument or after "="; a malformed
+// spot, a --jobs that is no number from 1 to kMaxJobs, and a conversion
+// option given with "--detect", are usage errors.
 TCliArguments ParseCliArguments(const std::vector<std::string>& args);
+
+inline constexpr unsigned kMaxJobs = 1024;
 
 // The text --help prints.
 std::string CliUsage();

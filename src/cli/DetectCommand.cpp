@@ -39,10 +39,10 @@ class TDetectNotes final : public TDetectionObserver {
 
 }  // namespace
 
-int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std::FILE* err,
+int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std::FILE* err, unsigned jobs,
                      const std::function<std::string(const std::exception&)>& messageText) {
   TDetectNotes notes(err, messageText);
-  const std::vector<TSpotCandidate> found = DetectSpots(files, notes);
+  const std::vector<TSpotCandidate> found = DetectSpots(files, notes, {}, jobs);
   for (const TSpotCandidate& c : found) {
     const std::string comment = "in " + std::to_string(c.photos) + " of " + std::to_string(c.photoCount) +
                                 " photos, score " + std::to_string(c.score);

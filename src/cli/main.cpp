@@ -13,6 +13,7 @@
 #include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
+#include "conversion/ParallelBatch.h"
 #include "core/Parameter.h"
 #include "core/SpotFile.h"
 #include "language/Catalogue.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   // Errors in the user's language; the program's own lines are English.
   const std::unique_ptr<QTranslator> catalogue = LoadCatalogue(ChooseLanguage(ProcessLanguageEnvironment()));
   auto messageText = [&](const std::exception& error) { return MessageText(error, catalogue.get()).toStdString(); };
-  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr, messageText);
+  const unsigned jobs = arguments.jobs ? arguments.jobs : AvailableCpus();
+  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr, jobs, messageText);
 
   // Every spot file is read before anything is written.
   std::vector<TSpot> spots;
@@ -80,7 +82,9 @@ int main(int argc, char** argv) {
   parameters.SetSpots(std::move(spots));
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, messageText);
   try {
-    RunBatch(arguments.files, parameters, reporter, {arguments.lossless, arguments.keepMetadata});
+    const TBatchOptions options{arguments.lossless, arguments.keepMetadata};
+    if (jobs == 1) RunBatch(arguments.files, parameters, reporter, options);
+    else RunParallelBatch(arguments.files, parameters, reporter, jobs, options);
   } catch (const TStandardOutputError& error) {
     reporter.Finish();
     std::fprintf(stderr, "glintmend-cli: %s\n", error.what());

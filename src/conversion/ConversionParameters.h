@@ -26,18 +26,47 @@ class TConversionParameters {
   virtual std::span<const TSpot> Spots() { return {}; }
 };
 
-// The spot repair at X, Y and W as they are at this moment, or of the spot
-// list in its order when there is one.
-inline void RepairSpot(TBitmap& raster, TConversionParameters& parameters) {
-  if (const std::span<const TSpot> spots = parameters.Spots(); !spots.empty()) {
-    RepairSpots(raster, spots);
-    return;
-  }
+// The spots to repair: the spot list when there is one, else the spot at
+// X, Y and W as they are at this moment.
+inline std::vector<TSpot> SpotsToRepair(TConversionParameters& parameters) {
+  if (const std::span<const TSpot> spots = parameters.Spots(); !spots.empty())
+    return {spots.begin(), spots.end()};
   const std::int16_t x = parameters.X();
   const std::int16_t y = parameters.Y();
   const std::int16_t w = parameters.W();
-  RepairSpot(raster, x, y, w);
+  return {{x, y, w}};
 }
+
+// The spot repair at X, Y and W as they are at this moment, or of the spot
+// list in its order when there is one.
+inline void RepairSpot(TBitmap& raster, TConversionParameters& parameters) {
+  RepairSpots(raster, SpotsToRepair(parameters));
+}
+
+// The parameters as they were at one moment, for a batch that runs on
+// other threads: read once, in the order save type, spot list, X, Y, W, Q.
+class TFixedConversionParameters final : public TConversionParameters {
+ public:
+  explicit TFixedConversionParameters(TConversionParameters& live)
+      : saveTypeIndex_(live.SaveTypeIndex()),
+        spots_(live.Spots().begin(), live.Spots().end()),
+        x_(live.X()),
+        y_(live.Y()),
+        w_(live.W()),
+        q_(live.Q()) {}
+
+  std::int16_t X() override { return x_; }
+  std::int16_t Y() override { return y_; }
+  std::int16_t W() override { return w_; }
+  std::int16_t Q() override { return q_; }
+  int SaveTypeIndex() override { return saveTypeIndex_; }
+  std::span<const TSpot> Spots() override { return spots_; }
+
+ private:
+  int saveTypeIndex_;
+  std::vector<TSpot> spots_;
+  std::int16_t x_, y_, w_, q_;
+};
 
 // The parameters as four spin parameters and a selector (the window's
 // controls, or the command line's values).

@@ -1,5 +1,8 @@
 #include "conversion/SpotDetection.h"
 
+#include <algorithm>
+
+#include "conversion/OrderedWork.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/jpeg/JpegExif.h"
@@ -9,9 +12,97 @@
 
 namespace glintmend {
 
+namespace {
+
+// One photo as a worker leaves it for its turn.
+struct TLookedAt {
+  bool missing = false;
+  std::exception_ptr loadError;      // the picture could not be loaded
+  int width = 0, height = 0;         // from its header
+  std::exception_ptr analysisError;  // it could not be decoded
+  TPhotoFindings findings;
+};
+
+void LookAt(const std::string& source, const TDetectorSettings& settings, TPicture& picture, TBitmap& raster,
+            TLookedAt& result) {
+  result = TLookedAt{};
+  result.missing = !FileExists(source);
+  if (result.missing) return;
+  picture.Clear();
+  raster.Clear();
+  try {
+    picture.LoadFromFile(source);
+  } catch (const std::exception&) {
+    result.loadError = std::current_exception();
+    return;
+  }
+  const TGraphic& graphic = *picture.Graphic();
+  result.width = graphic.Width();
+  result.height = graphic.Height();
+  // Analysed whatever its size: only its turn tells whether the size fits.
+  try {
+    std::optional<double> exposure;
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic))
+      exposure = ReadJpegExposureTime(jpeg->Data().data(), jpeg->Data().size());
+    picture.AssignTo(raster);
+    if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
+    result.findings = AnalysePhoto(raster, exposure, settings);
+  } catch (const std::exception&) {
+    result.analysisError = std::current_exception();
+  }
+}
+
+// Reports an error kept from a worker.
+void Unreadable(TDetectionObserver& observer, const std::string& source, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    observer.Unreadable(source, e);
+  }
+}
+
+std::vector<TSpotCandidate> DetectInParallel(const std::vector<std::string>& files, TDetectionObserver& observer,
+                                             const TDetectorSettings& settings, unsigned jobs) {
+  TSpotDetector detector(settings);
+  struct TWorker {
+    TPicture picture;
+    TBitmap raster;
+  };
+  std::vector<TWorker> workers(jobs);
+  std::vector<TLookedAt> slots(std::size_t(jobs) + 1);
+  TOrderedWork work;
+  work.prepare = [&](std::size_t entry, std::size_t slot, unsigned worker, const std::function<void()>&) {
+    LookAt(files[entry], settings, workers[worker].picture, workers[worker].raster, slots[slot]);
+    workers[worker].picture.Clear();
+  };
+  work.begin = [&](std::size_t entry) { observer.Progress(entry, files.size(), files[entry]); };
+  work.commit = [&](std::size_t entry, std::size_t slot, std::exception_ptr) {
+    const std::string& source = files[entry];
+    TLookedAt& photo = slots[slot];
+    if (photo.missing) {
+      observer.Skipped(source);
+    } else if (photo.loadError) {
+      Unreadable(observer, source, photo.loadError);
+    } else if (detector.PhotoCount() > 0 && (photo.width != detector.Width() || photo.height != detector.Height())) {
+      observer.OtherSize(source, photo.width, photo.height, detector.Width(), detector.Height());
+    } else if (photo.analysisError) {
+      Unreadable(observer, source, photo.analysisError);
+    } else {
+      detector.Add(photo.findings);
+    }
+    photo.findings = {};
+  };
+  RunOrderedWork(files.size(), jobs, work);
+  return detector.Candidates();
+}
+
+}  // namespace
+
 std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
                                         TDetectionObserver& observer,
-                                        const TDetectorSettings& settings) {
+                                        const TDetectorSettings& settings, unsigned jobs) {
+  if (jobs > 1 && files.size() > 1)
+    return DetectInParallel(files, observer, settings, unsigned(std::min<std::size_t>(jobs, files.size())));
   TSpotDetector detector(settings);
   TPicture picture;
   TBitmap raster;

@@ -29,8 +29,13 @@ class TDetectionObserver {
 // the number of photos. The first photo that loads sets the size; photos
 // that are missing, of another size or unreadable are reported and left
 // out. Returns the defects, most certain first.
+//
+// With several jobs the photos are decoded and analysed on that many
+// threads, at most jobs + 1 at once, and taken in file order: the result
+// and the observer's calls are those of one job. The observer is called on
+// the calling thread.
 std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
                                         TDetectionObserver& observer,
-                                        const TDetectorSettings& settings = {});
+                                        const TDetectorSettings& settings = {}, unsigned jobs = 1);
 
 }  // namespace glintmend

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "core/Errors.h"
@@ -50,7 +51,10 @@ bool FileExists(const std::string& path) {
   return false;
 }
 
-void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into) {
+namespace {
+
+template <class Buffer>
+void ReadInto(const std::string& path, Buffer& into) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.fd < 0) throw EFOpenError(FullPath(path), errno);
@@ -61,33 +65,30 @@ void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into) {
   if (!S_ISREG(st.st_mode)) throw EFOpenError(FullPath(path), EINVAL);
   if (std::uint64_t(st.st_size) > kMaxFileBytes) throw EFOpenError(FullPath(path), EFBIG);
   ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+  // Room for the whole file and one byte more, so that the end shows in
+  // the first read; a file that grows meanwhile is read on.
   into.clear();
-  if (S_ISREG(st.st_mode) && st.st_size > 0) into.reserve(std::size_t(st.st_size));
-  std::uint8_t chunk[1 << 16];
+  into.resize(std::size_t(st.st_size) + 1);
+  std::size_t used = 0;
   for (;;) {
-    // Read straight into spare capacity when there is some.
-    std::size_t room = into.capacity() - into.size();
-    if (room > 0) {
-      const std::size_t old = into.size();
-      into.resize(old + room);
-      ssize_t n = ::read(file.fd, into.data() + old, room);
-      if (n < 0) {
-        if (errno == EINTR) { into.resize(old); continue; }
-        throw EReadError();
-      }
-      into.resize(old + std::size_t(n));
-      if (n == 0) break;
-      continue;
-    }
-    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (used == into.size()) into.resize(into.size() * 2);
+    const ssize_t n = ::read(file.fd, into.data() + used, into.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
+      into.clear();
       throw EReadError();
     }
     if (n == 0) break;
-    into.insert(into.end(), chunk, chunk + n);
+    used += std::size_t(n);
   }
+  into.resize(used);
 }
+
+}  // namespace
+
+void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into) { ReadInto(path, into); }
+
+void ReadWholeFile(const std::string& path, TByteBuffer& into) { ReadInto(path, into); }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   std::vector<std::uint8_t> data;
@@ -137,7 +138,14 @@ void TFileWriter::Write(const void* data, std::size_t size) {
   buffer_.insert(buffer_.end(), p, p + size);
 }
 
-void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
+void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) { GatherAt(-1, pieces, count); }
+
+void TFileWriter::WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count) {
+  if (offset > std::uint64_t(std::numeric_limits<off_t>::max())) Failed(EFBIG);
+  GatherAt(off_t(offset), pieces, count);
+}
+
+void TFileWriter::GatherAt(off_t offset, const struct iovec* pieces, std::size_t count) {
   if (fd_ < 0) Failed(EBADF);
   Flush();
   std::vector<struct iovec> rest(pieces, pieces + count);
@@ -148,10 +156,12 @@ void TFileWriter::WriteGather(const struct iovec* pieces, std::size_t count) {
       continue;
     }
     const int n = int(std::min<std::size_t>(rest.size() - first, IOV_MAX));
-    ssize_t written = ::writev(fd_, rest.data() + first, n);
+    ssize_t written = offset < 0 ? ::writev(fd_, rest.data() + first, n)
+                                 : ::pwritev(fd_, rest.data() + first, n, offset);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) Failed(errno);
     if (written == 0) Failed(ENOSPC);
+    if (offset >= 0) offset += written;
     // Skip what went out; a piece written in part starts further on.
     while (first < rest.size() && std::size_t(written) >= rest[first].iov_len) {
       written -= ssize_t(rest[first].iov_len);

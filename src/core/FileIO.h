@@ -1,10 +1,13 @@
 #pragma once
+#include <sys/types.h>
 #include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/ByteBuffer.h"
 
 namespace glintmend {
 
@@ -21,6 +24,7 @@ bool FileExists(const std::string& path);
 // cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
+void ReadWholeFile(const std::string& path, TByteBuffer& into);
 
 // A file written through a buffer. EWriteError (with the path and the
 // system's reason) on a failed write; the descriptor is closed in every case.
@@ -41,12 +45,16 @@ class TFileWriter {
   // Writes the pieces in order straight from their memory (after what is
   // buffered): a large output made of many pieces is not copied.
   void WriteGather(const struct iovec* pieces, std::size_t count);
+  // The same at a place of the file, after what is buffered; the file's
+  // position does not move.
+  void WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count);
   // Flushes and closes; reports a failure as EWriteError.
   void Close();
 
  private:
   void Flush();
   void WriteRaw(const std::uint8_t* data, std::size_t size);
+  void GatherAt(off_t offset, const struct iovec* pieces, std::size_t count);  // -1: at the position
   [[noreturn]] void Failed(int errorCode) const;
   int fd_ = -1;
   std::string path_;

@@ -111,6 +111,10 @@ void TOutputFile::WriteGather(const struct iovec* pieces, std::size_t count) {
   Guarded([&] { writer_->WriteGather(pieces, count); });
 }
 
+void TOutputFile::WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count) {
+  Guarded([&] { writer_->WriteGatherAt(offset, pieces, count); });
+}
+
 void TOutputFile::Commit() {
   Guarded([&] {
     writer_->Close();

@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ class TOutputFile {
   // what was written at once; the object is then done.
   void Write(const void* data, std::size_t size);
   void WriteGather(const struct iovec* pieces, std::size_t count);
+  // The same at a place of the file (a writer whose rows come in another
+  // order than the file's); the file's position does not move.
+  void WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count);
 
   // Writes out the rest, closes, and puts a replacing file into place.
   // EWriteError or EFCreateError; after a failure nothing is left.

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "core/ByteBuffer.h"
 #include "core/Errors.h"
 #include "core/LittleEndian.h"
 
@@ -37,22 +39,24 @@ TBitmap::TPixelArray::TPixelArray(const TPixelArray& other) { *this = other; }
 TBitmap::TPixelArray& TBitmap::TPixelArray::operator=(const TPixelArray& other) {
   if (this != &other) {
     Resize(other.size_);
-    if (size_ != 0) std::memcpy(data_.get(), other.data_.get(), size_);
+    if (size_ != 0) std::memcpy(data_, other.data_, size_);
   }
   return *this;
 }
 
 TBitmap::TPixelArray::TPixelArray(TPixelArray&& other) noexcept
-    : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_) {
-  other.size_ = other.capacity_ = 0;
-}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 TBitmap::TPixelArray& TBitmap::TPixelArray::operator=(TPixelArray&& other) noexcept {
   if (this != &other) {
-    data_ = std::move(other.data_);
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    other.size_ = other.capacity_ = 0;
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
   }
   return *this;
 }
@@ -66,14 +70,16 @@ void TBitmap::TPixelArray::Resize(std::size_t size) {
   }
   Release();
   if (size == 0) return;
-  data_.reset(new (std::nothrow) std::uint8_t[size]);
+  data_ = static_cast<std::uint8_t*>(AllocateLarge(size, mapped_));
   if (!data_) throw EOSError(ENOMEM);
   size_ = capacity_ = size;
 }
 
 void TBitmap::TPixelArray::Release() noexcept {
-  data_.reset();
+  FreeLarge(data_, capacity_, mapped_);
+  data_ = nullptr;
   size_ = capacity_ = 0;
+  mapped_ = false;
 }
 
 void TBitmap::Clear() noexcept {

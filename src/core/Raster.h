@@ -114,17 +114,20 @@ class TBitmap {
     TPixelArray& operator=(const TPixelArray& other);
     TPixelArray(TPixelArray&& other) noexcept;
     TPixelArray& operator=(TPixelArray&& other) noexcept;
-    ~TPixelArray() = default;
+    ~TPixelArray() { Release(); }
 
-    std::uint8_t* Data() const noexcept { return data_.get(); }
-    // EOSError when the memory cannot be had.
+    std::uint8_t* Data() const noexcept { return data_; }
+    // EOSError when the memory cannot be had. A large array is mapped with
+    // huge pages where the system allows (AllocateLarge): a photo's first
+    // fill then costs a few page faults instead of one per 4 KiB.
     void Resize(std::size_t size);
     void Release() noexcept;
 
    private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;
   };
 
   int width_ = 0;

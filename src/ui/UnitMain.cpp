@@ -62,6 +62,7 @@ TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
 }
 
 TFormMain::~TFormMain() {
+  FBatch.reset();  // cancelled, and waited for
   hide();
   Guard([&] { FormDestroy(); });
 }
@@ -226,7 +227,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !BatchRunning()) event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event) {

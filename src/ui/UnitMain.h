@@ -24,6 +24,7 @@
 #include "ui/PaintBox.h"
 #include "ui/ScrollBox.h"
 #include "ui/SpinEdit.h"
+#include "ui/WindowBatch.h"
 #include "ui/ZoomController.h"
 
 namespace glintmend {
@@ -83,7 +84,14 @@ class TFormMain : public QWidget {
   std::int32_t ListHeight() const;
   void SetListHeight(std::int32_t height);
 
+  // 全て変換 runs: everything that could change the batch or race it is
+  // disabled.
+  bool BatchRunning() const noexcept { return FBatch != nullptr; }
+  TWindowBatch* Batch() const noexcept { return FBatch.get(); }
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -106,6 +114,8 @@ class TFormMain : public QWidget {
   // Conversion.
   void ButtonExecClick(QObject* sender);
   void ButtonExecAllClick();
+  void EnableBatchControls(bool enabled);
+  void BatchFinished(const TWindowBatch::TOutcome& outcome);
   void OpenImage(const QString& path);
   // The parameters as the conversions read them, from the controls.
   TSpinConversionParameters ConversionParameters();
@@ -145,6 +155,7 @@ class TFormMain : public QWidget {
   QString FFileName;  // the source image last chosen; empty for none
   std::unique_ptr<TBitmap> FPreviewBitmap;  // the part of the picture PaintBoxA shows
   std::unique_ptr<TBitmap> FWorkBitmap;     // PaintBoxB's repaired part; the single conversion's raster
+  std::unique_ptr<TWindowBatch> FBatch;     // the batch running, if one is
 
   std::string settingsPath_;
   bool laidOut_ = false;  // the splitters show their real sizes

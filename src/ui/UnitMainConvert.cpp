@@ -1,4 +1,5 @@
 // The conversion commands of the window and what they share.
+#include <QCloseEvent>
 #include <QScrollBar>
 
 #include <string>
@@ -7,22 +8,12 @@
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "conversion/OpenImage.h"
+#include "conversion/ParallelBatch.h"
 #include "conversion/SingleConversion.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
 namespace glintmend {
-
-namespace {
-
-// The batch as the window shows it: nothing but the box for a JPEG that
-// could not be saved, after which the batch goes on.
-class TWindowBatchObserver final : public TBatchObserver {
- public:
-  void JpgSaveError(const std::string&, const std::exception&) override { ShowJpgSaveError(); }
-};
-
-}  // namespace
 
 TSpinConversionParameters TFormMain::ConversionParameters() {
   return TSpinConversionParameters(UpDownX->Parameter(), UpDownY->Parameter(), UpDownW->Parameter(),
@@ -47,12 +38,56 @@ void TFormMain::ButtonExecClick(QObject* sender) {
 }
 
 void TFormMain::ButtonExecAllClick() {
+  if (FBatch) return;
   std::vector<std::string> files;
   files.reserve(std::size_t(ListBoxFiles->count()));
   for (int i = 0; i < ListBoxFiles->count(); ++i) files.push_back(ListBoxFiles->item(i)->text().toStdString());
-  TSpinConversionParameters parameters = ConversionParameters();
-  TWindowBatchObserver observer;
-  RunBatch(files, parameters, observer);
+  if (files.empty()) return;
+  // Read here, on the window's thread, before the batch leaves it.
+  TSpinConversionParameters live = ConversionParameters();
+  TFixedConversionParameters parameters(live);
+  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters), TBatchOptions{},
+                                          AvailableCpus(),
+                                          [this](const TWindowBatch::TOutcome& outcome) { BatchFinished(outcome); });
+  // Its end comes through the event loop, so always after this.
+  EnableBatchControls(false);
+}
+
+void TFormMain::BatchFinished(const TWindowBatch::TOutcome& outcome) {
+  // Called by the batch itself: it goes once it has returned.
+  FBatch.release()->deleteLater();
+  EnableBatchControls(true);
+  if (!outcome.error) return;
+  // The entry that failed is selected, as a program change: no second load
+  // and no second box.
+  if (outcome.failedEntry >= 0 && outcome.failedEntry < ListBoxFiles->count()) {
+    ListBoxFiles->clearSelection();
+    ListBoxFiles->setCurrentRow(outcome.failedEntry, QItemSelectionModel::ClearAndSelect);
+  }
+  Guard([&] { std::rethrow_exception(outcome.error); });
+}
+
+void TFormMain::EnableBatchControls(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           LabelEditX, UpDownX, LabelEditY, UpDownY, LabelEditW, UpDownW, LabelEditJpgComp, UpDownQ,
+           ComboBoxFileType, ButtonOpen, ButtonClear, ButtonExec, ButtonExecView, ButtonExecAll})
+    control->setEnabled(enabled);
+  // The list's keys (removal, search) wait too; picking by click and drops
+  // look at BatchRunning.
+  if (enabled) ListBoxFiles->removeEventFilter(this);
+  else ListBoxFiles->installEventFilter(this);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBoxFiles && FBatch && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+    return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  // The batch is cancelled first; what it has written stays.
+  if (FBatch) FBatch->CancelAndWait();
+  QWidget::closeEvent(event);
 }
 
 }  // namespace glintmend

@@ -15,6 +15,7 @@
 namespace glintmend {
 
 void TFormMain::WMDropFiles(QDropEvent& event) {
+  if (BatchRunning()) return;
   event.acceptProposedAction();
   for (const QString& name : DroppedFileNames(*event.mimeData())) {
     if (IsListableImageName(name.toStdString())) ListBoxFiles->Append(name);

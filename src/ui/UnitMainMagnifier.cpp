@@ -27,6 +27,7 @@ void TFormMain::PaintMagnifier(QPainter& canvas, TBitmap* raster, TMagnifierImag
 }
 
 void TFormMain::ImageAClick() {
+  if (BatchRunning()) return;  // X and Y stay as the batch read them
   // Where the pointer is now, the release point, in picture pixels: the
   // view shows the picture from its origin at its zoom and moves as the box
   // scrolls.

@@ -1,6 +1,7 @@
 // glintmend-cli --detect, and its output fed back with --spots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -8,6 +9,7 @@
 #include "core/bmp/BmpWriter.h"
 #include "core/SpotFile.h"
 #include "support/DetectionSet.h"
+#include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"
 
 namespace glintmend {
@@ -57,6 +59,52 @@ TEST(CliDetect, PrintsASpotFileThatRepairsTheDefects) {
   const TRun repair = RunCli(dir, {"--spots", "spots.txt", "T=1", "n10.jpg"});
   EXPECT_EQ(repair.status, 0) << repair.err;
   EXPECT_EQ(repair.OutLines(), std::vector<std::string>{"n10_.jpg"});
+}
+
+// A JPEG whose header reads but whose decoding fails: its first Huffman
+// table claims three codes of length 1.
+std::string WithImpossibleHuffmanTable(std::string bytes) {
+  for (std::size_t i = 0; i + 21 < bytes.size(); ++i)
+    if (std::uint8_t(bytes[i]) == 0xFF && std::uint8_t(bytes[i + 1]) == 0xC4) {
+      char* counts = &bytes[i + 5];
+      char* largest = std::max_element(counts + 1, counts + 16);
+      *largest = char(*largest - 3 + counts[0]);
+      counts[0] = 3;
+      break;
+    }
+  return bytes;
+}
+
+// Photos decoded on several threads give what one thread gives: the same
+// spots, the same notes in the same order, the same status.
+TEST(CliDetect, JobsGiveTheResultOfOne) {
+  TScratchDir dir;
+  std::vector<std::string> args = WriteSet(dir);
+  TBitmap small;
+  small.SetSize(32, 24, 24);
+  WriteBmp(small, dir / "small.bmp");
+  WriteFile(dir / "odd.jpg", WithImpossibleHuffmanTable(testing::EncodedAt(small, 90)));
+  WriteFile(dir / "bad.jpg", WithImpossibleHuffmanTable(testing::ReadFile(dir / args[2])));
+  // Another size is told before a decoding error: such a photo is never
+  // decoded when looked at alone.
+  args.insert(args.begin() + 3, {"small.bmp", "odd.jpg", "gone.jpg", "bad.jpg"});
+  TRun first;
+  for (const char* jobs : {"1", "2", "4"}) {
+    std::vector<std::string> withJobs = {"--detect", "--jobs", jobs};
+    withJobs.insert(withJobs.end(), args.begin(), args.end());
+    const TRun run = RunCli(dir, withJobs);
+    if (std::string(jobs) == "1") {
+      first = run;
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("odd.jpg: skipped, 32 x 24 is not the size"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("bad.jpg: skipped, JPEG"), std::string::npos) << run.err;
+      EXPECT_EQ(run.OutLines().size(), testing::PlantedDefects().size());
+      continue;
+    }
+    EXPECT_EQ(run.status, first.status) << jobs;
+    EXPECT_EQ(run.out, first.out) << jobs;
+    EXPECT_EQ(run.err, first.err) << jobs;
+  }
 }
 
 TEST(CliDetect, NothingToReportAndWhatCannotGoWithIt) {

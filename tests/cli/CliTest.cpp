@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "CliRun.h"
 
@@ -159,6 +160,57 @@ TEST(Cli, ErrorsSpeakEnglishWhenTheUserDoes) {
   }
 }
 
+// --jobs N gives what --jobs 1 gives: the lines of both streams, the exit
+// status and every file.
+TEST(Cli, JobsGiveTheSequentialRunsLinesFilesAndStatus) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* blockedDir;
+  };
+  const Case cases[] = {
+      {"listed twice, an earlier output as a source", {"X=3", "Y=3", "W=3", "img.bmp", "img.bmp", "img_.bmp",
+                                                       "photo.jpg", "photo_.bmp", "gone.bmp", "other.bmp"}, nullptr},
+      {"JPEG save failures", {"T=1", "img.bmp", "photo.jpg", "img.bmp", "other.bmp"}, "img_.jpg"},
+      {"an error ends the run", {"T=1", "photo.jpg", "img.bmp", "text.bmp", "other.bmp", "photo.jpg"}, nullptr},
+  };
+  auto files = [](const TScratchDir& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      found[entry.path().filename().string()] = entry.is_directory() ? "(folder)" : ReadFile(entry.path().string());
+    return found;
+  };
+  for (const Case& c : cases) {
+    TRun first;
+    std::map<std::string, std::string> firstFiles;
+    for (const char* jobs : {"1", "2", "4"}) {
+      TFixture f;
+      if (c.blockedDir) std::filesystem::create_directory(f / c.blockedDir);
+      std::vector<std::string> args = {"--jobs", jobs};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      TRun run = RunCli(f.dir, args);
+      // Messages name the scratch folder, which differs from run to run.
+      for (std::size_t at; (at = run.err.find(f.dir.Path())) != std::string::npos;)
+        run.err.replace(at, f.dir.Path().size(), "<dir>");
+      if (std::string(jobs) == "1") {
+        first = run;
+        firstFiles = files(f.dir);
+        continue;
+      }
+      EXPECT_EQ(run.status, first.status) << c.what << ", --jobs " << jobs;
+      EXPECT_EQ(run.out, first.out) << c.what << ", --jobs " << jobs;
+      EXPECT_EQ(run.err, first.err) << c.what << ", --jobs " << jobs;
+      EXPECT_TRUE(files(f.dir) == firstFiles) << c.what << ", --jobs " << jobs;
+    }
+  }
+  TScratchDir dir;
+  for (const char* bad : {"0", "x", "1025", "-1"}) {
+    const TRun run = RunCli(dir, {"--jobs", bad, "img.bmp"});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("--jobs " + std::string(bad) + ": expected a number from 1 to 1024"), std::string::npos);
+  }
+}
+
 // A raster whose BMP (120 KB) and JPEG at Q=100 (noise) exceed 64 KiB.
 TBitmap Noise() {
   TBitmap raster;
@@ -290,7 +342,7 @@ TEST(Cli, HelpAndVersion) {
   TScratchDir dir;
   const TRun help = RunCli(dir, {"img.bmp", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--] FILE...\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--jobs N] [--] FILE...\n", 0), 0u);
   EXPECT_NE(help.out.find("\n  --lossless "), std::string::npos);
   EXPECT_NE(help.out.find("\n  --keep-metadata\n"), std::string::npos);
   const TRun version = RunCli(dir, {"--version"});

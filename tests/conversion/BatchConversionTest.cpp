@@ -192,6 +192,49 @@ TEST(RunBatch, LinksAtOutputNamesAreNeverFollowed) {
   }
 }
 
+// JPEG sources stream through the repair without a raster; their outputs
+// are the whole-raster path's bytes, for both save types, greys too.
+TEST(RunBatch, JpegSourcesGiveTheWholeRasterPathsFiles) {
+  TBatchSetup s;
+  TBitmap photo;
+  photo.SetSize(150, 70, 24);
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 150; ++x)
+      photo.SetPixel(x, y, (x * 5 + y * 3) % 41 == 0 ? RGB(255, 255, 250) : RGB(std::uint8_t(x), std::uint8_t(y * 3), 90));
+  TJPEGImage encoded;
+  encoded.Assign(photo);
+  encoded.SaveToFile(s.dir / "photo.jpg");
+  std::filesystem::copy_file(GLINTMEND_TESTDATA "/jpeg/libjpeg-turbo/testimggray.jpg", s.dir / "grey.jpg");
+
+  struct TSpotCase { std::int16_t x, y, w; };
+  for (const TSpotCase spot : {TSpotCase{1, 1, 10}, TSpotCase{75, 16, 3}, TSpotCase{149, 69, 99}}) {
+    for (const int saveType : {0, 1}) {
+      SCOPED_TRACE(std::to_string(spot.x) + "," + std::to_string(spot.y) + " type " + std::to_string(saveType));
+      s.parameters.x = spot.x;
+      s.parameters.y = spot.y;
+      s.parameters.w = spot.w;
+      s.parameters.q = 75;
+      s.parameters.saveTypeIndex = saveType;
+      RunBatch(s.Paths({"photo.jpg", "grey.jpg"}), s.parameters, s.recorder);
+      for (const char* name : {"photo", "grey"}) {
+        TJPEGImage source;
+        source.LoadFromFile(s.dir / (std::string(name) + ".jpg"));
+        TBitmap raster;
+        source.AssignTo(raster);
+        RepairSpot(raster, spot.x, spot.y, spot.w);
+        const std::string output = s.dir / (std::string(name) + (saveType ? "_.jpg" : "_.bmp"));
+        if (saveType) {
+          EXPECT_EQ(ReadFile(output), EncodedAt(raster, 75)) << name;
+        } else {
+          WriteBmp(raster, s.dir / "expected.bmp");
+          EXPECT_EQ(ReadFile(output), ReadFile(s.dir / "expected.bmp")) << name;
+        }
+        std::filesystem::remove(output);
+      }
+    }
+  }
+}
+
 TEST(RunBatch, EmptyListDoesNothing) {
   TBatchSetup s;
   RunBatch({}, s.parameters, s.recorder);

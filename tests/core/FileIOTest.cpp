@@ -41,6 +41,31 @@ TEST(ReadWholeFile, ReadsEmptyAndOrdinaryFiles) {
   testing::WriteFile(dir / "three", "abc");
   EXPECT_TRUE(ReadWholeFile(dir / "empty").empty());
   EXPECT_EQ(ReadWholeFile(dir / "three"), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+
+  // Into a byte buffer: small files from the heap, large ones mapped apart.
+  std::string large(5 << 20, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = char(i / 4093);
+  testing::WriteFile(dir / "large", large);
+  TByteBuffer buffer;
+  for (const char* name : {"three", "large", "empty", "three"}) {
+    ReadWholeFile(dir / name, buffer);
+    EXPECT_EQ(std::string(buffer.data(), buffer.data() + buffer.size()), testing::ReadFile(dir / name)) << name;
+  }
+}
+
+TEST(ByteBuffer, KeepsItsBytesWhileGrowingFromTheHeapIntoAMapping) {
+  TByteBuffer buffer;
+  buffer.resize(1000);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer.data()[i] = std::uint8_t(i * 7);
+  buffer.resize(3 << 20);
+  buffer.data()[buffer.size() - 1] = 42;
+  buffer.resize(9 << 20);
+  for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(buffer.data()[i], std::uint8_t(i * 7)) << i;
+  EXPECT_EQ(buffer.data()[(3 << 20) - 1], 42);
+  TByteBuffer moved = std::move(buffer);
+  EXPECT_EQ(moved.size(), std::size_t(9) << 20);
+  EXPECT_EQ(moved.data()[999], std::uint8_t(999 * 7));
+  EXPECT_EQ(buffer.size(), 0u);
 }
 
 }  // namespace

@@ -58,6 +58,12 @@ class Conversion : public ::testing::Test {
   void Show(const std::string& path) {
     form->ShowSource(QString::fromStdString(path));
   }
+  // Clicks 全て変換 and waits for the batch, which runs off the window's
+  // thread, to end.
+  void RunBatch() {
+    QTest::mouseClick(form->ButtonExecAll, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 60000));
+  }
   void SetSpot(int x, int y, int w) {
     form->UpDownX->SetPosition(x);
     form->UpDownY->SetPosition(y);
@@ -148,7 +154,7 @@ TEST_F(Conversion, TheResultViewScrollsToTheSourceViewsPositionWithinItsRange) {
 TEST_F(Conversion, TheBatchConvertsEveryListedFileAndGoesOnAfterAJpegThatCannotBeSaved) {
   WriteBmp(Photo(40, 30), Path("a.bmp"));
   for (const char* name : {"a.bmp", "missing.bmp", "a.bmp"}) form->ListBoxFiles->addItem(QString::fromStdString(Path(name)));
-  QTest::mouseClick(form->ButtonExecAll, Qt::LeftButton);
+  RunBatch();
   EXPECT_TRUE(FileExists(Path("a_.bmp")));
   EXPECT_TRUE(FileExists(Path("a__.bmp")));
   EXPECT_TRUE(boxes.empty());
@@ -156,7 +162,7 @@ TEST_F(Conversion, TheBatchConvertsEveryListedFileAndGoesOnAfterAJpegThatCannotB
   // A folder holds the JPEG output's name, so that no file can be made there.
   ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("a_.jpg")));
   form->ComboBoxFileType->setCurrentIndex(1);
-  QTest::mouseClick(form->ButtonExecAll, Qt::LeftButton);
+  RunBatch();
   ASSERT_EQ(boxes.size(), 2u);
   for (const TMessageBox& box : boxes) {
     EXPECT_EQ(box.text, QStringLiteral("Jpg_Save_Error"));
@@ -169,12 +175,19 @@ TEST_F(Conversion, AnErrorEndsTheBatchAndReachesTheErrorDisplay) {
   WriteBmp(Photo(40, 30), Path("a.bmp"));
   WriteWholeFile(Path("broken.bmp"), "BMnonsense", 10);
   for (const char* name : {"a.bmp", "broken.bmp", "a.bmp"}) form->ListBoxFiles->addItem(QString::fromStdString(Path(name)));
-  QTest::mouseClick(form->ButtonExecAll, Qt::LeftButton);
+  form->ListBoxFiles->setCurrentRow(2);
+  RunBatch();
   EXPECT_TRUE(FileExists(Path("a_.bmp")));
   EXPECT_FALSE(FileExists(Path("a__.bmp")));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, TMessageBox::TIcon::Critical);
   EXPECT_TRUE(form->isVisible());
+  // The entry that failed is selected, without being loaded.
+  EXPECT_EQ(form->ListBoxFiles->currentRow(), 1);
+  EXPECT_EQ(form->ListBoxFiles->selectedItems().size(), 1);
+  EXPECT_TRUE(form->ListBoxFiles->item(1)->isSelected());
+  EXPECT_EQ(form->ImageA->Graphic(), nullptr);
+  EXPECT_TRUE(form->FileName().isEmpty());
 }
 
 }  // namespace

@@ -22,12 +22,11 @@ struct TLayout {
   std::uint32_t imageSize = 0;
 };
 
-TLayout LayoutFor(const TBitmap& r) {
+TLayout LayoutFor(const TBitmap& r, int width, int height) {
   TLayout l;
   const int bpp = r.BitsPerPixel();
   // Core headers hold 16-bit sizes and no masks.
-  l.core = r.HeaderKind == THeaderKind::Core && !r.HasBitFields() && r.Width() <= 0xFFFF &&
-           r.Height() <= 0xFFFF;
+  l.core = r.HeaderKind == THeaderKind::Core && !r.HasBitFields() && width <= 0xFFFF && height <= 0xFFFF;
   l.bitFields = !l.core && (bpp == 16 || bpp == 32) && r.HasBitFields();
   const std::size_t palette = r.Palette().size();
   if (bpp <= 8) {
@@ -40,11 +39,11 @@ TLayout LayoutFor(const TBitmap& r) {
   const std::uint32_t table = std::uint32_t(l.entries) * (l.core ? 3 : 4);
   l.offBits = std::uint32_t(kFileHeaderSize) + header + (l.bitFields ? std::uint32_t(kMaskBytes) : 0) + table;
   // Below 2 GiB: the raster could not have been made otherwise.
-  l.imageSize = std::uint32_t(r.Stride() * std::size_t(r.Height()));
+  l.imageSize = std::uint32_t(TBitmap::StrideFor(width, bpp) * std::size_t(height));
   return l;
 }
 
-std::vector<std::uint8_t> Headers(const TBitmap& r, const TLayout& l) {
+std::vector<std::uint8_t> Headers(const TBitmap& r, int width, int height, const TLayout& l) {
   std::vector<std::uint8_t> b;
   b.reserve(l.offBits);
   b.push_back('B');
@@ -54,14 +53,14 @@ std::vector<std::uint8_t> Headers(const TBitmap& r, const TLayout& l) {
   AppendLE32(b, l.offBits);
   if (l.core) {
     AppendLE32(b, kCoreHeaderSize);
-    AppendLE16(b, std::uint32_t(r.Width()));
-    AppendLE16(b, std::uint32_t(r.Height()));
+    AppendLE16(b, std::uint32_t(width));
+    AppendLE16(b, std::uint32_t(height));
     AppendLE16(b, 1);
     AppendLE16(b, std::uint32_t(r.BitsPerPixel()));
   } else {
     AppendLE32(b, kInfoHeaderSize);
-    AppendLE32(b, std::uint32_t(r.Width()));
-    AppendLE32(b, std::uint32_t(r.Height()));
+    AppendLE32(b, std::uint32_t(width));
+    AppendLE32(b, std::uint32_t(height));
     AppendLE16(b, 1);
     AppendLE16(b, std::uint32_t(r.BitsPerPixel()));
     AppendLE32(b, l.bitFields ? kBiBitFields : kBiRgb);
@@ -91,9 +90,13 @@ std::vector<std::uint8_t> Headers(const TBitmap& r, const TLayout& l) {
 
 }  // namespace
 
+std::vector<std::uint8_t> BmpHeaders(const TBitmap& format, int width, int height) {
+  return Headers(format, width, height, LayoutFor(format, width, height));
+}
+
 void EncodeBmp(const TBitmap& raster, const TByteSink& sink) {
   if (raster.Empty()) return;
-  const std::vector<std::uint8_t> headers = Headers(raster, LayoutFor(raster));
+  const std::vector<std::uint8_t> headers = BmpHeaders(raster, raster.Width(), raster.Height());
   // Rows bottom-up, each as its pixel bytes and, where the stride asks for
   // it, zero bytes: the raster's own padding is not trusted to be zero.
   static constexpr std::uint8_t kZeros[4] = {};

@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/OutputFile.h"
 #include "core/Raster.h"
@@ -30,6 +31,11 @@ using TByteSink = std::function<void(TBytePieces pieces)>;
 // show. A core header has no count field, so its table always has 2^bpp
 // entries, missing ones black.
 void EncodeBmp(const TBitmap& raster, const TByteSink& sink);
+
+// What EncodeBmp puts before the rows of a raster of width x height pixels
+// in the storage format of `format` (depth, palette, masks, resolution,
+// header kind; its own size does not matter).
+std::vector<std::uint8_t> BmpHeaders(const TBitmap& format, int width, int height);
 
 // Writes EncodeBmp's bytes to the file and commits it. EWriteError when they
 // cannot all be written, EFCreateError when a replacing file cannot take

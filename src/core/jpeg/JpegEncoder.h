@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ByteBuffer.h"
 #include "core/Raster.h"
 
 namespace glintmend {
@@ -14,5 +15,6 @@ namespace glintmend {
 // capacity for the next call; an empty raster gives an empty out. EJPEG on a
 // libjpeg error (out is then empty).
 void EncodeJpeg(const TBitmap& raster, int quality, std::vector<std::uint8_t>& out);
+void EncodeJpeg(const TBitmap& raster, int quality, TByteBuffer& out);
 
 }  // namespace glintmend
