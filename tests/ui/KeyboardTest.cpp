@@ -26,6 +26,7 @@ TEST_F(Keyboard, ShortcutsRunTheButtonsHandlersWhereverTheFocusIs) {
 
   form->ListBoxFiles->setFocus();
   Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);  // 全て変換
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 60000));
   EXPECT_TRUE(QFile::exists(folder.filePath("p__.bmp")));
   EXPECT_EQ(Entries(), QStringList{path}) << "the list took no key";
 
