@@ -147,6 +147,14 @@
         <source>変換のみ（確認用）</source>
         <translation>Convert without saving, to check the result</translation>
     </message>
+    <message>
+        <source>無劣化</source>
+        <translation>Lossless</translation>
+    </message>
+    <message>
+        <source>JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます</source>
+        <translation>JPEG files keep their original data: only the blocks under the repair are rewritten</translation>
+    </message>
 </context>
 <context>
     <name>glintmend::TWindowBatch</name>

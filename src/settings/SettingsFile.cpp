@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "settings/IniFile.h"
+#include "settings/IniText.h"
 #include "settings/IntegerText.h"
 #include "settings/MemIniFile.h"
 
@@ -46,6 +47,7 @@ void ReadSettings(const std::string& path, TSettingsTarget& target) {
   p.W.SetPosition(ini.ReadInteger("Area", "W", p.W.Position()));
   p.Q.SetPosition(ini.ReadInteger("Jpeg", "Q", p.Q.Position()));
   p.SetSaveTypeIndex(ini.ReadInteger("Save", "Type", p.GetSaveTypeIndex()));
+  target.SetLossless(ini.ReadBool("Options", "Lossless", target.Lossless()));
 }
 
 void WriteSettings(const std::string& path, TSettingsTarget& target) {
@@ -63,6 +65,8 @@ void WriteSettings(const std::string& path, TSettingsTarget& target) {
   ini.WriteInteger("Area", "W", p.W.Position());
   ini.WriteInteger("Jpeg", "Q", p.Q.Position());
   ini.WriteInteger("Save", "Type", p.GetSaveTypeIndex());
+  if (const bool lossless = target.Lossless(); lossless || FindIniValue(ini.Text(), "Options", "Lossless"))
+    ini.WriteBool("Options", "Lossless", lossless);
 
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ec;

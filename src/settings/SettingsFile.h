@@ -31,6 +31,9 @@ class TSettingsTarget {
   virtual std::int32_t ListHeight() = 0;
   virtual void SetListHeight(std::int32_t value) = 0;
   virtual TParameterControls& Parameters() = 0;
+  // 無劣化: JPEG sources are repaired in their DCT data.
+  virtual bool Lossless() = 0;
+  virtual void SetLossless(bool value) = 0;
 
  protected:
   ~TSettingsTarget() = default;
@@ -39,13 +42,15 @@ class TSettingsTarget {
 // Reads, in this order, Form/Left, Top, Width, Height (applied together, and
 // only those the file gives), Maximized (any value but 0 maximises; 0
 // changes nothing), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type,
-// each with the target's current value as the default. Never fails; the
+// Options/Lossless (any value but 0 checks it), each with the target's
+// current value as the default. Never fails; the
 // file is not changed.
 void ReadSettings(const std::string& path, TSettingsTarget& target);
 
 // Stores, in this order, Form/Maximized, Left, Top, Width, Height (of the
-// normal rectangle), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type
-// into the existing file (other sections and keys kept, encoding kept), or a
+// normal rectangle), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type,
+// and Options/Lossless when it is checked or the file has the key (so a
+// file that never had it keeps its lines) into the existing file (other sections and keys kept, encoding kept), or a
 // new plain file; creates the file's folder when missing.
 //   EFOpenError:   the file exists but cannot be read;
 //   EReadError:    reading it fails;

@@ -115,6 +115,10 @@ void TFormMain::CreateControls() {
   UpDownQ = MakeUpDown(Panel1, kRangeQ, LabelEditJpgComp, {561, 54, 16, 21});
   ButtonExecView = MakeButton(Panel1, tr("変換（保存無）"), {583, 10, 91, 25});
   ButtonExecView->setToolTip(tr("変換のみ（確認用）"));
+  // In the free space above 全て変換, so that no other control moves.
+  CheckBoxLossless = new QCheckBox(tr("無劣化"), Panel1);
+  CheckBoxLossless->setGeometry(680, 12, 81, 21);
+  CheckBoxLossless->setToolTip(tr("JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます"));
 
   ScrollBoxA = new TScrollBox(Splitter1);
   ImageA = new TImageView(ScrollBoxA->Client());
@@ -159,7 +163,7 @@ void TFormMain::CreateControls() {
                            static_cast<QWidget*>(Splitter2)})
     passive->setFocusPolicy(Qt::NoFocus);
   QWidget* order[] = {ButtonExec, LabelEditX, LabelEditY, ButtonClear, ButtonOpen,
-                      ButtonExecAll, ComboBoxFileType, ButtonExecView, ListBoxFiles};
+                      ButtonExecAll, CheckBoxLossless, ComboBoxFileType, ButtonExecView, ListBoxFiles};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   // Events to handlers.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFrame>
@@ -72,6 +73,9 @@ class TFormMain : public QWidget {
   TLabeledEdit* LabelEditJpgComp;
   TUpDown* UpDownQ;
   QPushButton* ButtonExecView;
+  // 無劣化: JPEG sources are repaired in their DCT data, written as JPEG
+  // whatever the save type.
+  QCheckBox* CheckBoxLossless;
 
   // Shows a source image as the list and the open dialog do: OpenImage,
   // then the path becomes FFileName, also when no file is there (the view

@@ -7,6 +7,7 @@
 
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
+#include "conversion/LosslessConversion.h"
 #include "conversion/OpenImage.h"
 #include "conversion/ParallelBatch.h"
 #include "conversion/SingleConversion.h"
@@ -28,8 +29,14 @@ void TFormMain::OpenImage(const QString& path) {
 void TFormMain::ButtonExecClick(QObject* sender) {
   if (!FWorkBitmap) return;  // FormCreate failed before making the rasters
   TSpinConversionParameters parameters = ConversionParameters();
-  if (!ConvertSingle(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(), *FWorkBitmap, parameters,
-                     sender == ButtonExec, ImageB->Picture()))
+  const bool save = sender == ButtonExec;
+  // A JPEG source is repaired in its own bytes when 無劣化 is checked; any
+  // other source takes the ordinary conversion.
+  const bool lossless = CheckBoxLossless->isChecked() &&
+                        ConvertSingleLossless(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(),
+                                              parameters, save, ImageB->Picture());
+  if (!lossless && !ConvertSingle(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(), *FWorkBitmap,
+                                  parameters, save, ImageB->Picture()))
     return;
   // The result shows the same part of the image as the source; each bar
   // keeps the value within its own range.
@@ -46,7 +53,8 @@ void TFormMain::ButtonExecAllClick() {
   // Read here, on the window's thread, before the batch leaves it.
   TSpinConversionParameters live = ConversionParameters();
   TFixedConversionParameters parameters(live);
-  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters), TBatchOptions{},
+  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters),
+                                          TBatchOptions{.lossless = CheckBoxLossless->isChecked()},
                                           AvailableCpus(),
                                           [this](const TWindowBatch::TOutcome& outcome) { BatchFinished(outcome); });
   // Its end comes through the event loop, so always after this.
@@ -70,7 +78,7 @@ void TFormMain::BatchFinished(const TWindowBatch::TOutcome& outcome) {
 void TFormMain::EnableBatchControls(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
            LabelEditX, UpDownX, LabelEditY, UpDownY, LabelEditW, UpDownW, LabelEditJpgComp, UpDownQ,
-           ComboBoxFileType, ButtonOpen, ButtonClear, ButtonExec, ButtonExecView, ButtonExecAll})
+           ComboBoxFileType, CheckBoxLossless, ButtonOpen, ButtonClear, ButtonExec, ButtonExecView, ButtonExecAll})
     control->setEnabled(enabled);
   // The list's keys (removal, search) wait too; picking by click and drops
   // look at BatchRunning.

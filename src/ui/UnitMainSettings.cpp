@@ -47,6 +47,8 @@ class TFormMain::TWindowSettings final : public TSettingsTarget {
   std::int32_t ListHeight() override { return form_.ListHeight(); }
   void SetListHeight(std::int32_t value) override { form_.SetListHeight(value); }
   TParameterControls& Parameters() override { return parameters_; }
+  bool Lossless() override { return form_.CheckBoxLossless->isChecked(); }
+  void SetLossless(bool value) override { form_.CheckBoxLossless->setChecked(value); }
 
  private:
   TFormMain& form_;

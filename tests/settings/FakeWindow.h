@@ -19,6 +19,7 @@ class TFakeWindow : public TSettingsTarget {
   TSpinParameter w{kRangeW.min, kRangeW.max, kRangeW.initial};
   TSpinParameter q{kRangeQ.min, kRangeQ.max, kRangeQ.initial};
   int type = 0;
+  bool lossless = false;
   std::vector<std::string> log;
 
   // Logs the bounds given, unchecked (PlaceWithin is tested on its own).
@@ -34,6 +35,8 @@ class TFakeWindow : public TSettingsTarget {
   std::int32_t ListHeight() override { return listHeight; }
   void SetListHeight(std::int32_t v) override { Log("ListHeight", listHeight = v); }
   TParameterControls& Parameters() override { return controls_; }
+  bool Lossless() override { return lossless; }
+  void SetLossless(bool v) override { Log("Lossless", lossless = v); }
 
  private:
   void Log(const char* what, std::int32_t value) { log.push_back(what + ("=" + std::to_string(value))); }

@@ -39,7 +39,7 @@ TEST(Settings, NoFileLeavesEverythingAndTheFirstWriteLaysItOut) {
   TFakeWindow window;
   ReadSettings(path, window);
   // The window system's placement stands: no bound is applied.
-  EXPECT_EQ(window.log, (std::vector<std::string>{"ListHeight=124", "Type=0"}));
+  EXPECT_EQ(window.log, (std::vector<std::string>{"ListHeight=124", "Type=0", "Lossless=0"}));
   EXPECT_FALSE(window.maximized);
   EXPECT_EQ(window.x.Position(), 50);
   EXPECT_EQ(window.q.Position(), 90);
@@ -59,7 +59,7 @@ TEST(Settings, ReadsInOrderWithTheTargetsOwnRules) {
   TFakeWindow window;
   ReadSettings(path, window);
   EXPECT_EQ(window.log, (std::vector<std::string>{"Left=16", "Top=-20", "Width=400", "Height=300",
-                                                  "Maximized=1", "ListHeight=-5", "Type=1"}));
+                                                  "Maximized=1", "ListHeight=-5", "Type=1", "Lossless=0"}));
   EXPECT_EQ(window.x.Position(), 4464);
   EXPECT_EQ(window.y.Position(), 1);
   EXPECT_EQ(window.w.Position(), 99);
@@ -82,7 +82,7 @@ TEST(Settings, OnlyTheBoundsTheFileGivesAreApplied) {
     TFakeWindow window;
     ReadSettings(path, window);
     std::vector<std::string> expected = c.log;
-    expected.insert(expected.end(), {"ListHeight=124", "Type=0"});
+    expected.insert(expected.end(), {"ListHeight=124", "Type=0", "Lossless=0"});
     EXPECT_EQ(window.log, expected) << c.form;
   }
 }
@@ -188,12 +188,47 @@ TEST(Settings, StoresTheCurrentStateAndReadsItBack) {
   TFakeWindow next;
   ReadSettings(path, next);
   EXPECT_EQ(next.log, (std::vector<std::string>{"Left=-40", "Top=30", "Width=800", "Height=600", "Maximized=1",
-                                                "ListHeight=200", "Type=-1"}));
+                                                "ListHeight=200", "Type=-1", "Lossless=0"}));
   EXPECT_EQ(next.x.Position(), 1234);
   EXPECT_EQ(next.y.Position(), 7);
   EXPECT_EQ(next.w.Position(), 99);
   EXPECT_EQ(next.q.Position(), 1);
   EXPECT_EQ(next.type, -1);
+}
+
+// The lossless option is stored once checked; unchecked, only where the
+// key already is, so a file that never had it keeps its lines.
+TEST(Settings, LosslessIsStoredOnceCheckedAndReadBack) {
+  struct Case { const char* before; bool checked; const char* after; bool readBack; };
+  const Case cases[] = {
+      {"", false, "", false},
+      {"", true, "[Options]\r\nLossless=1\r\n\r\n", true},
+      {"[Options]\r\nLossless=1\r\n", false, "[Options]\r\nLossless=0\r\n\r\n", false},
+      {"[options]\r\nlossless=yes\r\n", false, "[options]\r\nLossless=0\r\n\r\n", false},
+      {"[Options]\r\nOther=3\r\n", false, "[Options]\r\nOther=3\r\n\r\n", false},
+  };
+  for (const Case& c : cases) {
+    TScratchDir folder;
+    const std::string path = folder / "glintmend.ini";
+    if (*c.before) WriteFile(path, c.before);
+    TFakeWindow window;
+    window.lossless = c.checked;
+    WriteSettings(path, window);
+    // A section the file had stays in its place, before those written anew.
+    const std::string expected = *c.before ? c.after + std::string(kFirstFile) : kFirstFile + std::string(c.after);
+    EXPECT_EQ(ReadFile(path), expected) << c.before << c.checked;
+    TFakeWindow next;
+    ReadSettings(path, next);
+    EXPECT_EQ(next.lossless, c.readBack) << c.before << c.checked;
+  }
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
+  for (const char* value : {"2", "-1", "yes", "0"}) {
+    WriteFile(path, std::string("[Options]\r\nLossless=") + value + "\r\n");
+    TFakeWindow window;
+    ReadSettings(path, window);
+    EXPECT_EQ(window.lossless, std::string(value) != "yes" && std::string(value) != "0") << value;
+  }
 }
 
 TEST(Settings, WritingCreatesTheMissingFolder) {

@@ -269,7 +269,7 @@ TEST_F(Startup, TabVisitsTheDesignedControlsInOrder) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   form->ButtonExec->setFocus();
   const std::vector<QWidget*> order = {form->ButtonExec,    form->LabelEditX,       form->LabelEditY,
-                                       form->ButtonClear,   form->ButtonOpen,       form->ButtonExecAll,
+                                       form->ButtonClear,   form->ButtonOpen,       form->ButtonExecAll, form->CheckBoxLossless,
                                        form->ComboBoxFileType, form->ButtonExecView, form->ListBoxFiles,
                                        form->ButtonExec};
   for (std::size_t i = 0; i < order.size(); ++i) {

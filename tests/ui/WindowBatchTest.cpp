@@ -58,7 +58,7 @@ class WindowBatch : public testing::Test {
   std::vector<QWidget*> BatchControls() const {
     return {form->LabelEditX, form->UpDownX, form->LabelEditY, form->UpDownY, form->LabelEditW, form->UpDownW,
             form->UpDownQ, form->ComboBoxFileType, form->ButtonOpen, form->ButtonClear, form->ButtonExec,
-            form->ButtonExecView, form->ButtonExecAll};
+            form->ButtonExecView, form->ButtonExecAll, form->CheckBoxLossless};
   }
 
   QTemporaryDir folder;
