@@ -2,7 +2,6 @@
 #include "core/bmp/BmpRowWriter.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,11 +13,13 @@
 #include "core/FileIO.h"
 #include "core/OutputFile.h"
 #include "support/ScratchDir.h"
+#include "support/SmallFileSystem.h"
 
 namespace glintmend {
 namespace {
 
 using testing::TScratchDir;
+using testing::TSmallFileSystem;
 
 // Hands the raster to the writer in strips of the given heights, repeated.
 void WriteInStrips(const TBitmap& raster, const std::string& path, std::vector<int> strips) {
@@ -101,14 +102,9 @@ TEST(BmpRowWriter, AFileNotFinishedIsRemovedAndCreationFailsAsForEveryOutput) {
 // of the file stays.
 TEST(BmpRowWriter, FullDiskLeavesNothing) {
   TScratchDir dir;
-  const std::string mountPoint = dir / "small";
-  std::filesystem::create_directory(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << SystemErrorText(errno);
-  struct TUnmount {
-    std::string path;
-    ~TUnmount() { ::umount(path.c_str()); }
-  } unmount{mountPoint};
+  const TSmallFileSystem small(dir / "small");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Why();
+  const std::string& mountPoint = small.Path();
   TBitmap raster;
   raster.SetSize(200, 200, 24);
   EXPECT_THROW(WriteInStrips(raster, mountPoint + "/big.bmp", {16}), EWriteError);

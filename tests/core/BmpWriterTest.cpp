@@ -1,7 +1,6 @@
 #include "core/bmp/BmpWriter.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,11 +18,13 @@
 #include "core/OutputFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
+#include "support/SmallFileSystem.h"
 
 namespace glintmend {
 namespace {
 
 using testing::TScratchDir;
+using testing::TSmallFileSystem;
 using test::GetU16;
 using test::GetU32;
 
@@ -330,14 +331,9 @@ TEST(BmpWriter, AFailedWriteLeavesNoPartOfTheFile) {
 // nothing of it stays on disk.
 TEST(BmpWriter, FullDiskFailsAndLeavesNoFile) {
   TScratchDir dir;
-  const std::string mountPoint = dir / "small";
-  std::filesystem::create_directory(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << SystemErrorText(errno);
-  struct TUnmount {
-    std::string path;
-    ~TUnmount() { ::umount(path.c_str()); }
-  } unmount{mountPoint};
+  const TSmallFileSystem small(dir / "small");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Why();
+  const std::string& mountPoint = small.Path();
   TOutputFile file = TOutputFile::CreateNew(mountPoint + "/big_.bmp");
   try {
     WriteBmp(Raster(200, 200, 24), file);
