@@ -1,12 +1,11 @@
 // Any bytes as a JPEG file: load, decode, copy again, and encode what was
 // decoded. Errors must be ours (EJPEG, EOSError); anything else, a crash, a
 // leak or undefined behaviour is a finding.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 
+#include "FuzzOutcome.h"
 #include "core/Errors.h"
 #include "core/jpeg/JpegImage.h"
 
@@ -14,25 +13,7 @@ using namespace glintmend;
 
 namespace {
 
-// The system's libjpeg is not instrumented, so the fuzzer cannot see which
-// of its paths an input took. Each outcome (libjpeg's message code, the kind
-// of raster) gets a function of its own, so that a new outcome is new
-// coverage and the input is kept.
-template <int N>
-__attribute__((noinline)) void Outcome() {
-  static volatile int seen = 0;
-  seen = seen + N;
-}
-
-template <std::size_t... N>
-constexpr std::array<void (*)(), sizeof...(N)> OutcomeTable(std::index_sequence<N...>) {
-  return {&Outcome<int(N)>...};
-}
-
-void Note(int outcome) {
-  static constexpr auto table = OutcomeTable(std::make_index_sequence<512>());
-  table[std::size_t(outcome) % table.size()]();
-}
+void Note(int outcome) { fuzz::NoteOutcome<512>(outcome); }
 
 }  // namespace
 

@@ -3,13 +3,13 @@
 // own error (ELosslessRefusal, EJPEG, EOSError) or write a file; when both
 // write, their coefficients must be the same. Anything else, a crash, a
 // leak or undefined behaviour is a finding.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "FuzzOutcome.h"
 #include "core/Errors.h"
 #include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegLibrary.h"
@@ -20,23 +20,7 @@ using namespace glintmend;
 
 namespace {
 
-// Outcomes as functions of their own, so that a new one is new coverage
-// (the system's libjpeg is not instrumented).
-template <int N>
-__attribute__((noinline)) void Outcome() {
-  static volatile int seen = 0;
-  seen = seen + N;
-}
-
-template <std::size_t... N>
-constexpr std::array<void (*)(), sizeof...(N)> OutcomeTable(std::index_sequence<N...>) {
-  return {&Outcome<int(N)>...};
-}
-
-void Note(int outcome) {
-  static constexpr auto table = OutcomeTable(std::make_index_sequence<256>());
-  table[std::size_t(outcome) % table.size()]();
-}
+void Note(int outcome) { fuzz::NoteOutcome<256>(outcome); }
 
 // Every coefficient of a written file, as libjpeg reads them.
 std::vector<JCOEF> Coefficients(const std::vector<std::uint8_t>& file) {

@@ -30,13 +30,13 @@ void TFormMain::ButtonExecClick(QObject* sender) {
   if (!FWorkBitmap) return;  // FormCreate failed before making the rasters
   TSpinConversionParameters parameters = ConversionParameters();
   const bool save = sender == ButtonExec;
+  const std::string fileName = FFileName.toStdString(), exeDir = FExeDir.toStdString();
   // A JPEG source is repaired in its own bytes when 無劣化 is checked; any
   // other source takes the ordinary conversion.
   const bool lossless = CheckBoxLossless->isChecked() &&
-                        ConvertSingleLossless(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(),
-                                              parameters, save, ImageB->Picture());
-  if (!lossless && !ConvertSingle(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(), *FWorkBitmap,
-                                  parameters, save, ImageB->Picture()))
+                        ConvertSingleLossless(ImageA->Picture(), fileName, exeDir, parameters, save, ImageB->Picture());
+  if (!lossless &&
+      !ConvertSingle(ImageA->Picture(), fileName, exeDir, *FWorkBitmap, parameters, save, ImageB->Picture()))
     return;
   // The result shows the same part of the image as the source; each bar
   // keeps the value within its own range.
