@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend::bench {
 

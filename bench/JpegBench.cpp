@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegEncoder.h"
 #include "core/jpeg/JpegImage.h"
 #include "support/ScratchDir.h"

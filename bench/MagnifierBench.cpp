@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
-#include "core/Magnifier.h"
+#include "core/repair/Magnifier.h"
 
 namespace glintmend {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
-#include "core/SpotRepair.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 namespace {

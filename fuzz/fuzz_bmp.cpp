@@ -6,7 +6,7 @@
 
 #include "core/bmp/BmpReader.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "FuzzOutcome.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegImage.h"
 
 using namespace glintmend;

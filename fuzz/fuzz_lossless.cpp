@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FuzzOutcome.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegLibrary.h"
-#include "core/jpeg/JpegLosslessRepair.h"
+#include "core/jpeg/lossless/JpegLosslessRepair.h"
 #include "core/jpeg/JpegStructure.h"
 
 using namespace glintmend;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/jpeg/JpegExif.h"
-#include "core/SpotFile.h"
+#include "core/repair/SpotFile.h"
 
 using namespace glintmend;
 

@@ -1,6 +1,6 @@
 #include "cli/CliArguments.h"
 
-#include "core/SpotFile.h"
+#include "core/repair/SpotFile.h"
 #include "settings/CommandLineOptions.h"
 
 namespace glintmend {

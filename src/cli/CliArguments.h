@@ -3,7 +3,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/SpotRepair.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 

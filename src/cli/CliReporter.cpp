@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 

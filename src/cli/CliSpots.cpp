@@ -1,6 +1,6 @@
 #include "cli/CliSpots.h"
 
-#include "core/SpotFile.h"
+#include "core/repair/SpotFile.h"
 
 namespace glintmend {
 

@@ -1,7 +1,7 @@
 #include "cli/DetectCommand.h"
 
 #include "conversion/SpotDetection.h"
-#include "core/SpotFile.h"
+#include "core/repair/SpotFile.h"
 
 namespace glintmend {
 

@@ -2,7 +2,7 @@
 
 #include "conversion/BatchEntry.h"
 #include "conversion/StreamedConversion.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 
 namespace glintmend {
 

@@ -2,13 +2,13 @@
 
 #include "conversion/LosslessConversion.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegEncoder.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/jpeg/JpegMetadata.h"
-#include "core/OutputFile.h"
-#include "core/OutputNames.h"
+#include "core/files/OutputFile.h"
+#include "core/files/OutputNames.h"
 #include "core/Picture.h"
 
 namespace glintmend {

@@ -14,8 +14,8 @@
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
 #include "conversion/StreamedConversion.h"
-#include "core/ByteBuffer.h"
-#include "core/Raster.h"
+#include "core/pixels/ByteBuffer.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "core/Parameter.h"
-#include "core/SpotRepair.h"
+#include "core/repair/Parameter.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 

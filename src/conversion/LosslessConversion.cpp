@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "conversion/SingleConversion.h"
-#include "core/jpeg/JpegLosslessRepair.h"
+#include "core/jpeg/lossless/JpegLosslessRepair.h"
 
 namespace glintmend {
 

@@ -1,6 +1,6 @@
 #include "conversion/OpenImage.h"
 
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 
 namespace glintmend {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "conversion/BatchEntry.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 
 namespace glintmend {
 

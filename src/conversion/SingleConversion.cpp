@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "core/bmp/BmpWriter.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegImage.h"
-#include "core/OutputNames.h"
-#include "core/SpotRepair.h"
+#include "core/files/OutputNames.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "conversion/ConversionParameters.h"
-#include "core/OutputFile.h"
+#include "core/files/OutputFile.h"
 #include "core/Picture.h"
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

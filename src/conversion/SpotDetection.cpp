@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "conversion/OrderedWork.h"
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegExif.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/Picture.h"
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SpotDetector.h"
+#include "core/detect/SpotDetector.h"
 
 namespace glintmend {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/bmp/BmpRowWriter.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegRowEncoder.h"
-#include "core/OutputNames.h"
+#include "core/files/OutputNames.h"
 
 namespace glintmend {
 

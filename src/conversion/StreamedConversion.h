@@ -6,10 +6,10 @@
 #include <string>
 
 #include "conversion/BatchConversion.h"
-#include "core/ByteBuffer.h"
+#include "core/pixels/ByteBuffer.h"
 #include "core/jpeg/StreamedJpegRepair.h"
-#include "core/Raster.h"
-#include "core/SpotRepair.h"
+#include "core/pixels/Raster.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 

@@ -1,6 +1,6 @@
 #include "core/DroppedFiles.h"
 
-#include "core/FileNames.h"
+#include "core/files/FileNames.h"
 #include "core/Picture.h"
 
 namespace glintmend {

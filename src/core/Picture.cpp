@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "core/Errors.h"
-#include "core/FileNames.h"
-#include "core/IconGraphic.h"
+#include "core/base/Errors.h"
+#include "core/files/FileNames.h"
+#include "core/graphic/IconGraphic.h"
 #include "core/jpeg/JpegImage.h"
-#include "core/MetafileGraphic.h"
+#include "core/graphic/MetafileGraphic.h"
 
 namespace glintmend {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "core/Graphic.h"
-#include "core/Raster.h"
+#include "core/graphic/Graphic.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

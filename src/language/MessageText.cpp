@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "core/Errors.h"
-#include "core/Messages.h"
+#include "core/base/Errors.h"
+#include "core/base/Messages.h"
 
 namespace glintmend {
 

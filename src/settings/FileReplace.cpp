@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 
 namespace glintmend {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <vector>
 
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "settings/IniText.h"
 #include "settings/IntegerText.h"
 

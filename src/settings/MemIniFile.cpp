@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 #include "settings/FileReplace.h"
 
 namespace glintmend {

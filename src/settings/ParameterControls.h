@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "core/Parameter.h"
+#include "core/repair/Parameter.h"
 
 namespace glintmend {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 #include "settings/IniFile.h"
 #include "settings/IniText.h"
 #include "settings/IntegerText.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/FileNames.h"
+#include "core/files/FileNames.h"
 
 namespace glintmend {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 

@@ -1,6 +1,6 @@
 #include "ui/Magnifier.h"
 
-#include "core/Magnifier.h"
+#include "core/repair/Magnifier.h"
 
 namespace glintmend {
 

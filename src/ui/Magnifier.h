@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/Graphic.h"
-#include "core/Raster.h"
+#include "core/graphic/Graphic.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/IconGraphic.h"
-#include "core/MetafileGraphic.h"
+#include "core/graphic/IconGraphic.h"
+#include "core/graphic/MetafileGraphic.h"
 
 namespace glintmend {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <QImage>
 
-#include "core/Graphic.h"
-#include "core/Raster.h"
+#include "core/graphic/Graphic.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/Parameter.h"
+#include "core/repair/Parameter.h"
 
 namespace glintmend {
 

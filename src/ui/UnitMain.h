@@ -16,7 +16,7 @@
 #include <string>
 
 #include "conversion/ConversionParameters.h"
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 #include "settings/ParameterControls.h"
 #include "ui/FileListBox.h"
 #include "ui/ImageView.h"

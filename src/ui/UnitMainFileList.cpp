@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/DroppedFiles.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "settings/CommandLineFiles.h"
 #include "ui/DropData.h"
 #include "ui/UnitMain.h"

@@ -7,7 +7,7 @@
 
 #include "CliRun.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/SpotFile.h"
+#include "core/repair/SpotFile.h"
 #include "support/DetectionSet.h"
 #include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"

@@ -5,8 +5,8 @@
 
 #include "CliRun.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Graphic.h"
-#include "core/SpotRepair.h"
+#include "core/graphic/Graphic.h"
+#include "core/repair/SpotRepair.h"
 #include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"
 

@@ -6,9 +6,9 @@
 
 #include "FakeParameters.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegImage.h"
-#include "core/SpotRepair.h"
+#include "core/repair/SpotRepair.h"
 #include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "support/ScratchDir.h"
 
 namespace glintmend {

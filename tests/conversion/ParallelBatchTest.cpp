@@ -12,7 +12,7 @@
 
 #include "FakeParameters.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegImage.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"

@@ -6,7 +6,7 @@
 
 #include "FakeParameters.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegImage.h"
 #include "support/JpegEncoding.h"
 #include "support/ScratchDir.h"

@@ -5,8 +5,8 @@
 #include "conversion/BatchConversion.h"
 #include "conversion/SingleConversion.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Graphic.h"
-#include "core/SpotRepair.h"
+#include "core/graphic/Graphic.h"
+#include "core/repair/SpotRepair.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"
 

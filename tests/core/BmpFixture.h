@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Color.h"
-#include "core/LittleEndian.h"
+#include "core/pixels/Color.h"
+#include "core/pixels/LittleEndian.h"
 
 namespace glintmend::test {
 

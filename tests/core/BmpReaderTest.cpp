@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/BmpFixture.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "support/SamePixels.h"
-#include "core/FileIO.h"
-#include "core/Graphic.h"
+#include "core/files/FileIO.h"
+#include "core/graphic/Graphic.h"
 
 namespace glintmend {
 namespace {

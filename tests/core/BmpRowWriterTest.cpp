@@ -9,9 +9,9 @@
 
 #include "core/bmp/BmpReader.h"
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
-#include "core/FileIO.h"
-#include "core/OutputFile.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
+#include "core/files/OutputFile.h"
 #include "support/ScratchDir.h"
 #include "support/SmallFileSystem.h"
 

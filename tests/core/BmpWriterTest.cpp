@@ -12,10 +12,10 @@
 
 #include "core/BmpFixture.h"
 #include "core/bmp/BmpReader.h"
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 #include "core/JpegTestTools.h"
-#include "core/OutputFile.h"
+#include "core/files/OutputFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "support/SmallFileSystem.h"

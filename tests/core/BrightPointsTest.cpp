@@ -1,4 +1,4 @@
-#include "core/BrightPoints.h"
+#include "core/detect/BrightPoints.h"
 
 #include <gtest/gtest.h>
 

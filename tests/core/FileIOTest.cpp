@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 #include "core/Picture.h"
 #include "support/ScratchDir.h"
 

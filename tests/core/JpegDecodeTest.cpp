@@ -12,7 +12,7 @@
 #include <jerror.h>
 
 #include "JpegTestTools.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegImage.h"
 
 namespace glintmend {

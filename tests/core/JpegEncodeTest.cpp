@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "JpegTestTools.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegImage.h"
 #include "support/FileSizeLimit.h"
 

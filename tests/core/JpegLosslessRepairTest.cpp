@@ -9,9 +9,9 @@
 #include <tuple>
 
 #include "JpegLosslessTools.h"
-#include "core/Errors.h"
-#include "core/SpotRepair.h"
-#include "core/jpeg/JpegLosslessRepair.h"
+#include "core/base/Errors.h"
+#include "core/repair/SpotRepair.h"
+#include "core/jpeg/lossless/JpegLosslessRepair.h"
 #include "core/jpeg/JpegStructure.h"
 
 namespace glintmend {

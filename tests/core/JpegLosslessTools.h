@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "JpegTestTools.h"
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 #include "core/jpeg/JpegLibrary.h"
-#include "core/jpeg/JpegMallocBuffer.h"
-#include "core/jpeg/JpegRepairPlan.h"
+#include "core/jpeg/lossless/JpegMallocBuffer.h"
+#include "core/jpeg/lossless/JpegRepairPlan.h"
 
 namespace glintmend::losslesstest {
 

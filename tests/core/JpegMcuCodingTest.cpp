@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "JpegLosslessTools.h"
-#include "core/jpeg/JpegFrame.h"
-#include "core/jpeg/JpegMcuCoding.h"
+#include "core/jpeg/lossless/JpegFrame.h"
+#include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/JpegStructure.h"
 
 namespace glintmend {

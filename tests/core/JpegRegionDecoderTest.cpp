@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "JpegLosslessTools.h"
-#include "core/jpeg/JpegRegionDecoder.h"
+#include "core/jpeg/lossless/JpegRegionDecoder.h"
 
 namespace glintmend {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 #include "support/ScratchDir.h"
 
 namespace glintmend::jpegtest {

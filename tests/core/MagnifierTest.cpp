@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/Magnifier.h"
-#include "core/SpotRepair.h"
+#include "core/base/Errors.h"
+#include "core/repair/Magnifier.h"
+#include "core/repair/SpotRepair.h"
 #include "support/WorkedExample.h"
 
 namespace glintmend {

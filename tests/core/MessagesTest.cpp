@@ -1,8 +1,8 @@
 // Message texts with their arguments filled in.
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "core/Messages.h"
+#include "core/base/Errors.h"
+#include "core/base/Messages.h"
 
 namespace glintmend {
 namespace {

@@ -1,6 +1,6 @@
 // Outputs never overwrite or write through what is at their name, and a
 // failure never leaves a cut-short file.
-#include "core/OutputFile.h"
+#include "core/files/OutputFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/OutputNames.h"
+#include "core/base/Errors.h"
+#include "core/files/OutputNames.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 

@@ -1,4 +1,4 @@
-#include "core/OutputNames.h"
+#include "core/files/OutputNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Parameter.h"
+#include "core/repair/Parameter.h"
 
 namespace glintmend {
 namespace {

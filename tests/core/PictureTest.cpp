@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/Errors.h"
-#include "core/IconGraphic.h"
-#include "core/MetafileGraphic.h"
+#include "core/base/Errors.h"
+#include "core/graphic/IconGraphic.h"
+#include "core/graphic/MetafileGraphic.h"
 #include "support/ScratchDir.h"
 
 namespace glintmend {

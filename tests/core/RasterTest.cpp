@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/Raster.h"
+#include "core/base/Errors.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 namespace {

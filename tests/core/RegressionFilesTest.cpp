@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/Picture.h"
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/SpotDetector.h"
+#include "core/detect/SpotDetector.h"
 
 #include <gtest/gtest.h>
 

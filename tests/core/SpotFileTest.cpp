@@ -1,4 +1,4 @@
-#include "core/SpotFile.h"
+#include "core/repair/SpotFile.h"
 
 #include <gtest/gtest.h>
 

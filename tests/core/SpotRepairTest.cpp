@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "core/SpotRepair.h"
+#include "core/repair/SpotRepair.h"
 #include "support/WorkedExample.h"
 
 namespace glintmend {

@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "JpegTestTools.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegEncoder.h"
 #include "core/jpeg/JpegRowEncoder.h"
 #include "core/jpeg/StreamedJpegRepair.h"
-#include "core/SpotBands.h"
+#include "core/repair/SpotBands.h"
 
 namespace glintmend {
 namespace {

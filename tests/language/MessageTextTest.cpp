@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "core/Errors.h"
-#include "core/Messages.h"
+#include "core/base/Errors.h"
+#include "core/base/Messages.h"
 #include "language/Catalogue.h"
 #include "language/MessageText.h"
 

@@ -11,8 +11,8 @@
 
 #include "FakeWindow.h"
 #include "support/ScratchDir.h"
-#include "core/Errors.h"
-#include "core/FileIO.h"
+#include "core/base/Errors.h"
+#include "core/files/FileIO.h"
 
 namespace glintmend {
 namespace {

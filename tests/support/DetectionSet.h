@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/BrightPoints.h"
-#include "core/Raster.h"
+#include "core/detect/BrightPoints.h"
+#include "core/pixels/Raster.h"
 #include "support/ExifSegment.h"
 #include "support/JpegEncoding.h"
 

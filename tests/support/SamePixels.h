@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend::testing {
 

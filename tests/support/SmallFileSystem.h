@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend::testing {
 

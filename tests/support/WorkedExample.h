@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "core/Color.h"
-#include "core/Raster.h"
+#include "core/pixels/Color.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend::testing {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/bmp/BmpWriter.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "core/Picture.h"
-#include "core/SpotRepair.h"
+#include "core/repair/SpotRepair.h"
 #include "support/SamePixels.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"

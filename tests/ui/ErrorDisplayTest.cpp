@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "WindowWithImages.h"
-#include "core/FileIO.h"
-#include "core/jpeg/JpegLosslessRepair.h"
+#include "core/files/FileIO.h"
+#include "core/jpeg/lossless/JpegLosslessRepair.h"
 #include "settings/IniFile.h"
 
 namespace glintmend {

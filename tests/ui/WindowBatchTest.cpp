@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/bmp/BmpWriter.h"
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegEncoder.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"

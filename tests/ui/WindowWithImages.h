@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Color.h"
+#include "core/pixels/Color.h"
 #include "core/bmp/BmpWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/LittleEndian.h"
+#include "core/base/Errors.h"
+#include "core/pixels/LittleEndian.h"
 #include "core/bmp/BmpFormat.h"
-#include "core/PixelLimit.h"
+#include "core/pixels/PixelLimit.h"
 
 namespace glintmend {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/bmp/BmpWriter.h"
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OutputFile.h"
-#include "core/RowSink.h"
+#include "core/files/OutputFile.h"
+#include "core/pixels/RowSink.h"
 
 namespace glintmend {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/LittleEndian.h"
+#include "core/pixels/LittleEndian.h"
 #include "core/bmp/BmpFormat.h"
 
 namespace glintmend {

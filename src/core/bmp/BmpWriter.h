@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OutputFile.h"
-#include "core/Raster.h"
+#include "core/files/OutputFile.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

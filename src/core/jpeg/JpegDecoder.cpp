@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/JpegRowDecoder.h"
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Raster.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/ByteBuffer.h"
-#include "core/Raster.h"
+#include "core/pixels/ByteBuffer.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -1,6 +1,6 @@
 #include "core/jpeg/JpegImage.h"
 
-#include "core/FileIO.h"
+#include "core/files/FileIO.h"
 #include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegEncoder.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Graphic.h"
-#include "core/OutputFile.h"
-#include "core/Raster.h"
+#include "core/graphic/Graphic.h"
+#include "core/files/OutputFile.h"
+#include "core/pixels/Raster.h"
 
 namespace glintmend {
 

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 

@@ -1,6 +1,6 @@
 #include "core/jpeg/JpegMetadata.h"
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegStructure.h"
 
 namespace glintmend {

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <string>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
-#include "core/PixelLimit.h"
-#include "core/Raster.h"
+#include "core/pixels/PixelLimit.h"
+#include "core/pixels/Raster.h"
 
 #include <jerror.h>
 

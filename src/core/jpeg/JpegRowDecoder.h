@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Color.h"
+#include "core/pixels/Color.h"
 
 struct jpeg_decompress_struct;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
 
 #include <jerror.h>

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/ByteBuffer.h"
-#include "core/Raster.h"
-#include "core/RowSink.h"
+#include "core/pixels/ByteBuffer.h"
+#include "core/pixels/Raster.h"
+#include "core/pixels/RowSink.h"
 
 struct jpeg_compress_struct;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/Errors.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 

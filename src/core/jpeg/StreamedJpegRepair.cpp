@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/jpeg/JpegRowDecoder.h"
-#include "core/SpotBands.h"
+#include "core/repair/SpotBands.h"
 
 namespace glintmend {
 

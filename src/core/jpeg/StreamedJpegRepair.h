@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "core/Raster.h"
-#include "core/RowSink.h"
-#include "core/SpotRepair.h"
+#include "core/pixels/Raster.h"
+#include "core/pixels/RowSink.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 

@@ -1,0 +1,304 @@
+#include "core/detect/SceneTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace glintmend {
+
+namespace {
+
+using TCells = std::array<std::uint8_t, kTileCells * kTileCells>;
+using TCellMask = std::array<bool, kTileCells * kTileCells>;
+
+// A photo's own bright points (stars, glints) light up a few cells of a
+// tile: the comparison may leave out this many.
+constexpr int kOutlierCells = 4;
+// Near-identical: scaled to the same level (the light changes a little
+// within a tripod series, by at most kSameGain), the cells differ by at most
+// kSameLevels plus kSameShare of the level on average, the few that differ
+// most left out.
+constexpr float kSameGain = 1.15f;
+constexpr float kSameLevels = 2.5f;
+constexpr float kSameShare = 0.03f;
+// Or the same content at another exposure: cells with structure (varying by
+// kFlatLevels or more, the brightest few left out) that follow each other
+// this closely.
+constexpr float kFlatLevels = 1.5f;
+constexpr float kSameCorrelation = 0.9f;
+
+// A frame past the list, like no other.
+constexpr std::uint16_t kFrameOfItsOwn = 0xFFFF;
+
+struct TSpread {
+  float mean = 0, deviation = 0;
+};
+
+TSpread SpreadOf(const TCells& cells, const TCellMask& use) {
+  float sum = 0, squares = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (use[i]) sum += float(cells[i]), squares += float(cells[i]) * float(cells[i]), ++count;
+  if (count == 0) return {};
+  const float mean = sum / float(count);
+  return {mean, std::sqrt(std::max(0.0f, squares / float(count) - mean * mean))};
+}
+
+// `use` without its `drop` cells of the highest `rank`.
+template <typename Rank>
+TCellMask WithoutHighest(const TCellMask& use, int drop, Rank rank) {
+  TCellMask kept = use;
+  for (int n = 0; n < drop; ++n) {
+    std::size_t highest = kept.size();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i] && (highest == kept.size() || rank(i) > rank(highest))) highest = i;
+    if (highest == kept.size()) break;
+    kept[highest] = false;
+  }
+  return kept;
+}
+
+float Correlation(const TCells& a, const TCells& b, const TCellMask& use) {
+  const TSpread sa = SpreadOf(a, use), sb = SpreadOf(b, use);
+  if (sa.deviation < kFlatLevels / 2 || sb.deviation < kFlatLevels / 2) return 0;
+  float covariance = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (use[i]) covariance += (float(a[i]) - sa.mean) * (float(b[i]) - sb.mean), ++count;
+  return covariance / float(count) / (sa.deviation * sb.deviation);
+}
+
+struct TTileCells {
+  TCells cells{};
+  TCellMask present{};
+  TSpread all, calm;  // calm: without the brightest few cells
+  TContext context{};
+};
+
+// The wider surroundings must agree too, so that flat dark tiles of two
+// night scenes stay apart while a tripod series stays one: each tile of the
+// context within this share of the context's level (the levels may scale
+// with the exposure), counted from a floor so near-black does not magnify
+// noise.
+constexpr float kSameContextShare = 0.1f;
+constexpr float kContextFloorLevels = 4.0f;
+
+bool SameContext(const TContext& a, const TContext& b) {
+  float sumA = 0, sumB = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] >= 0 && b[i] >= 0) sumA += a[i], sumB += b[i], ++count;
+  if (count == 0) return true;
+  const float levelA = sumA / float(count) + kContextFloorLevels;
+  const float levelB = sumB / float(count) + kContextFloorLevels;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] >= 0 && b[i] >= 0 &&
+        std::abs((a[i] + kContextFloorLevels) / levelA - (b[i] + kContextFloorLevels) / levelB) > kSameContextShare)
+      return false;
+  return true;
+}
+
+TTileCells CellsOfTile(const TCellMeans& means, int tileColumn, int tileRow) {
+  TTileCells t;
+  for (int r = 0; r < kTileCells; ++r)
+    for (int c = 0; c < kTileCells; ++c) {
+      const int column = tileColumn * kTileCells + c, row = tileRow * kTileCells + r;
+      if (column >= means.columns || row >= means.rows) continue;
+      t.cells[std::size_t(r * kTileCells + c)] = means.At(column, row);
+      t.present[std::size_t(r * kTileCells + c)] = true;
+    }
+  t.all = SpreadOf(t.cells, t.present);
+  t.calm = SpreadOf(t.cells, WithoutHighest(t.present, kOutlierCells, [&](std::size_t i) { return t.cells[i]; }));
+  return t;
+}
+
+// How well a scene matches: lower is better; nothing when it does not.
+std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TScene& scene) {
+  if (!SameContext(t.context, scene.context)) return std::nullopt;
+  const bool flat = t.calm.deviation < kFlatLevels || scene.calmDeviation < kFlatLevels;
+  if (flat && (frame != scene.frame || frame == kFrameOfItsOwn)) return std::nullopt;
+  const float level = std::max(t.calm.mean, scene.calmMean);
+  const float gain = (t.calm.mean + 1.0f) / (scene.calmMean + 1.0f);
+  if (gain <= kSameGain && gain >= 1.0f / kSameGain) {
+    const auto difference = [&](std::size_t i) {
+      return std::abs(float(t.cells[i]) - gain * float(scene.cells[i]));
+    };
+    const TCellMask kept = WithoutHighest(t.present, kOutlierCells, difference);
+    float sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i]) sum += difference(i), ++count;
+    const float tolerance = kSameLevels + kSameShare * level;
+    if (count > 0 && sum / float(count) <= tolerance) return sum / float(count) / tolerance;
+  }
+  if (flat) return std::nullopt;
+  float correlation = Correlation(t.cells, scene.cells, t.present);
+  if (correlation < kSameCorrelation) {
+    // Again without the cells where the two differ most.
+    const auto residual = [&](std::size_t i) {
+      return std::abs((float(t.cells[i]) - t.all.mean) / t.all.deviation -
+                      (float(scene.cells[i]) - scene.mean) / scene.deviation);
+    };
+    correlation = Correlation(t.cells, scene.cells, WithoutHighest(t.present, kOutlierCells, residual));
+  }
+  if (correlation >= kSameCorrelation) return 2.0f - correlation;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TCellMeans MeasureCells(const TBitmap& raster) {
+  TCellMeans result;
+  if (raster.Empty() || raster.BitsPerPixel() != 24) return result;
+  const int width = raster.Width(), height = raster.Height();
+  result.columns = (width + kCellSize - 1) / kCellSize;
+  result.rows = (height + kCellSize - 1) / kCellSize;
+  result.means.resize(std::size_t(result.columns) * std::size_t(result.rows));
+  std::vector<std::uint32_t> sums(std::size_t(result.columns));
+  const std::size_t cellBytes = kCellSize * 3, rowBytes = std::size_t(width) * 3;
+  for (int cellRow = 0; cellRow < result.rows; ++cellRow) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int top = cellRow * kCellSize, bottom = std::min(top + kCellSize, height);
+    int rowsTaken = 0;
+    for (int y = top; y < bottom; y += 2, ++rowsTaken) {
+      const std::uint8_t* row = raster.ScanLine(y);
+      for (int column = 0; column < result.columns; ++column) {
+        const std::size_t begin = std::size_t(column) * cellBytes;
+        const std::size_t end = std::min(begin + cellBytes, rowBytes);
+        std::uint32_t sum = 0;
+        for (std::size_t i = begin; i < end; ++i) sum += row[i];
+        sums[std::size_t(column)] += sum;
+      }
+    }
+    for (int column = 0; column < result.columns; ++column) {
+      const int cellWidth = std::min(kCellSize, width - column * kCellSize);
+      const std::uint32_t count = std::uint32_t(rowsTaken * cellWidth * 3);
+      result.means[std::size_t(cellRow) * std::size_t(result.columns) + std::size_t(column)] =
+          std::uint8_t((sums[std::size_t(column)] + count / 2) / count);
+    }
+  }
+  return result;
+}
+
+TExposureClass ExposureClass(std::optional<double> seconds) {
+  if (!seconds || !(*seconds > 0) || !std::isfinite(*seconds)) return kUnknownExposure;
+  const double stops = std::floor(std::log2(*seconds)) + 16;
+  return TExposureClass(std::clamp(stops, 0.0, double(kExposureClasses - 1)));
+}
+
+void TScene::Count(TExposureClass exposure) {
+  if (photos < 0xFFFF) ++photos;
+  if (exposure == kUnknownExposure) {
+    anyUnknown = true;
+  } else {
+    longest = anyKnown ? std::max(longest, exposure) : exposure;
+    anyKnown = true;
+  }
+}
+
+TSceneTable::TSceneTable(int cellColumns, int cellRows)
+    : cellColumns_(cellColumns),
+      cellRows_(cellRows),
+      tileColumns_((cellColumns + kTileCells - 1) / kTileCells),
+      tileRows_((cellRows + kTileCells - 1) / kTileCells),
+      tiles_(std::size_t(tileColumns_) * std::size_t(tileRows_)) {}
+
+std::vector<std::uint16_t> TSceneTable::Assign(const TCellMeans& cells, TExposureClass exposure) {
+  std::vector<std::uint16_t> assigned(tiles_.size(), kUnlistedScene);
+  if (cells.columns != cellColumns_ || cells.rows != cellRows_) return assigned;
+  std::vector<TTileCells> photoTiles(tiles_.size());
+  for (int tileRow = 0; tileRow < tileRows_; ++tileRow)
+    for (int tileColumn = 0; tileColumn < tileColumns_; ++tileColumn)
+      photoTiles[std::size_t(tileRow * tileColumns_ + tileColumn)] = CellsOfTile(cells, tileColumn, tileRow);
+  // Each tile's context: the calm levels of the 3 x 3 tiles around it.
+  for (int tileRow = 0; tileRow < tileRows_; ++tileRow)
+    for (int tileColumn = 0; tileColumn < tileColumns_; ++tileColumn) {
+      TContext& context = photoTiles[std::size_t(tileRow * tileColumns_ + tileColumn)].context;
+      for (int dy = -1, i = 0; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx, ++i) {
+          const int column = tileColumn + dx, row = tileRow + dy;
+          const bool inside = column >= 0 && row >= 0 && column < tileColumns_ && row < tileRows_;
+          context[std::size_t(i)] = inside ? photoTiles[std::size_t(row * tileColumns_ + column)].calm.mean : -1.0f;
+        }
+    }
+
+  const std::uint16_t frame = FrameOf(cells);
+  for (std::size_t index = 0; index < tiles_.size(); ++index) {
+    TTile& tile = tiles_[index];
+    const TTileCells& t = photoTiles[index];
+    std::optional<float> best;
+    std::size_t bestScene = 0;
+    for (std::size_t s = 0; s < tile.scenes.size(); ++s) {
+      const std::optional<float> mismatch = Mismatch(t, frame, tile.scenes[s]);
+      if (mismatch && (!best || *mismatch < *best)) best = mismatch, bestScene = s;
+    }
+    if (!best) {
+      if (tile.scenes.size() == kMaxScenes) {
+        if (tile.unlisted.empty()) tile.unlisted.resize(kExposureClasses + 1);
+        std::uint16_t& count = tile.unlisted[exposure == kUnknownExposure ? kExposureClasses : exposure];
+        if (count < 0xFFFF) ++count;
+        continue;
+      }
+      TScene scene;
+      scene.cells = t.cells;
+      scene.context = t.context;
+      scene.frame = frame;
+      scene.mean = t.all.mean;
+      scene.deviation = t.all.deviation;
+      scene.calmMean = t.calm.mean;
+      scene.calmDeviation = t.calm.deviation;
+      tile.scenes.push_back(scene);
+      bestScene = tile.scenes.size() - 1;
+    }
+    tile.scenes[bestScene].Count(exposure);
+    assigned[index] = std::uint16_t(bestScene);
+  }
+  return assigned;
+}
+
+std::uint16_t TSceneTable::FrameOf(const TCellMeans& cells) {
+  constexpr int kColumns = 16, kRows = 12;
+  TFrame frame{};
+  std::array<int, kColumns * kRows> counts{};
+  for (int row = 0; row < cells.rows; ++row)
+    for (int column = 0; column < cells.columns; ++column) {
+      const std::size_t i = std::size_t(row * kRows / cells.rows * kColumns + column * kColumns / cells.columns);
+      frame[i] += float(cells.At(column, row));
+      ++counts[i];
+    }
+  float sum = 0;
+  int blocks = 0;
+  for (std::size_t i = 0; i < frame.size(); ++i)
+    if (counts[i] > 0) frame[i] /= float(counts[i]), sum += frame[i], ++blocks;
+  const float level = blocks > 0 ? sum / float(blocks) : 0;
+  // Near-identical frames: after the same small allowance for the light as
+  // a tile, four blocks in five agree (someone walking through does not
+  // make another scene).
+  for (std::size_t f = 0; f < frames_.size(); ++f) {
+    const TFrame& other = frames_[f];
+    float otherSum = 0;
+    for (std::size_t i = 0; i < other.size(); ++i)
+      if (counts[i] > 0) otherSum += other[i];
+    const float otherLevel = blocks > 0 ? otherSum / float(blocks) : 0;
+    const float gain = (level + 1.0f) / (otherLevel + 1.0f);
+    if (gain > kSameGain || gain < 1.0f / kSameGain) continue;
+    const float tolerance = kSameLevels + kSameShare * std::max(level, otherLevel);
+    int agree = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i)
+      if (counts[i] > 0 && std::abs(frame[i] - gain * other[i]) <= tolerance) ++agree;
+    if (5 * agree >= 4 * blocks) return std::uint16_t(f);
+  }
+  if (frames_.size() == kMaxFrames) return kFrameOfItsOwn;
+  frames_.push_back(frame);
+  return std::uint16_t(frames_.size() - 1);
+}
+
+int TSceneTable::UnlistedScenes(int tile, TExposureClass minimum) const {
+  const std::vector<std::uint16_t>& unlisted = tiles_[std::size_t(tile)].unlisted;
+  if (unlisted.empty()) return 0;
+  int count = unlisted[kExposureClasses];
+  for (int c = minimum; c < kExposureClasses; ++c) count += unlisted[std::size_t(c)];
+  return count;
+}
+
+}  // namespace glintmend

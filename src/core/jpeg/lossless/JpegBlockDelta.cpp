@@ -1,0 +1,238 @@
+#include "core/jpeg/lossless/JpegBlockDelta.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+namespace glintmend {
+
+namespace {
+
+using TBlock = std::array<double, 64>;
+
+// Basis of the 8-point DCT with JPEG's scaling: F(u) = sum f(x) * kBasis[u][x].
+const std::array<std::array<double, 8>, 8>& Basis() {
+  static const auto basis = [] {
+    std::array<std::array<double, 8>, 8> b{};
+    for (int u = 0; u < 8; ++u)
+      for (int x = 0; x < 8; ++x)
+        b[std::size_t(u)][std::size_t(x)] =
+            (u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+    return b;
+  }();
+  return basis;
+}
+
+TBlock ForwardDct(const TBlock& samples) {
+  const auto& b = Basis();
+  TBlock rows{}, out{};
+  for (int y = 0; y < 8; ++y)
+    for (int u = 0; u < 8; ++u) {
+      double sum = 0;
+      for (int x = 0; x < 8; ++x) sum += samples[std::size_t(y * 8 + x)] * b[std::size_t(u)][std::size_t(x)];
+      rows[std::size_t(y * 8 + u)] = sum;
+    }
+  for (int v = 0; v < 8; ++v)
+    for (int u = 0; u < 8; ++u) {
+      double sum = 0;
+      for (int y = 0; y < 8; ++y) sum += rows[std::size_t(y * 8 + u)] * b[std::size_t(v)][std::size_t(y)];
+      out[std::size_t(v * 8 + u)] = sum;
+    }
+  return out;
+}
+
+// Each component's sample from red, green and blue, less the level shift
+// of 128 that the DCT works around.
+struct TWeights {
+  double r, g, b, offset;
+};
+
+TWeights ComponentWeights(J_COLOR_SPACE space, int component) {
+  if (space == JCS_YCbCr) {
+    static constexpr TWeights kYCbCr[3] = {{0.29900, 0.58700, 0.11400, -128},
+                                          {-0.168735892, -0.331264108, 0.50000, 0},
+                                          {0.50000, -0.418687589, -0.081312411, 0}};
+    return kYCbCr[component];
+  }
+  if (space == JCS_RGB)
+    return {component == 0 ? 1.0 : 0.0, component == 1 ? 1.0 : 0.0, component == 2 ? 1.0 : 0.0, -128};
+  return {0.0, 0.0, 1.0, -128};  // grey: all three channels hold the grey
+}
+
+// The samples a block holds (less 128): its dequantised coefficients
+// through the inverse DCT.
+TBlock InverseDct(const JCOEF* coefficients, const std::array<std::uint16_t, 64>& quant) {
+  const auto& b = Basis();
+  TBlock columns{}, out{};
+  for (int v = 0; v < 8; ++v)
+    for (int x = 0; x < 8; ++x) {
+      double sum = 0;
+      for (int u = 0; u < 8; ++u)
+        sum += double(coefficients[v * 8 + u]) * quant[std::size_t(v * 8 + u)] * b[std::size_t(u)][std::size_t(x)];
+      columns[std::size_t(v * 8 + x)] = sum;
+    }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      double sum = 0;
+      for (int v = 0; v < 8; ++v) sum += columns[std::size_t(v * 8 + x)] * b[std::size_t(v)][std::size_t(y)];
+      out[std::size_t(y * 8 + x)] = sum;
+    }
+  return out;
+}
+
+// Rounding each coefficient of the change on its own fits the whole block
+// best, which leaves most of the rounding error in the few samples that
+// changed. Moving coefficients by one step while that brings the block
+// closer to the wanted change, with the untouched samples weighing half,
+// pushes part of that error out of the repaired square into the rest of
+// the block.
+constexpr double kUntouchedWeight = 0.5;
+constexpr int kRefinePasses = 8;
+
+void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std::array<int, 64>& steps,
+            std::array<int, 64>& change) {
+  const auto& b = Basis();
+  TBlock coefficients{};
+  for (int k = 0; k < 64; ++k) coefficients[std::size_t(k)] = double(change[std::size_t(k)]) * steps[std::size_t(k)];
+  // What the change gives, less what is wanted, sample by sample.
+  TBlock error{};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      double sum = 0;
+      for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u)
+          sum += coefficients[std::size_t(v * 8 + u)] * b[std::size_t(u)][std::size_t(x)] * b[std::size_t(v)][std::size_t(y)];
+      error[std::size_t(y * 8 + x)] = sum - wanted[std::size_t(y * 8 + x)];
+    }
+  for (int pass = 0; pass < kRefinePasses; ++pass) {
+    bool moved = false;
+    for (int k = 0; k < 64; ++k) {
+      const int v = k / 8, u = k % 8;
+      const double step = steps[std::size_t(k)];
+      double linear = 0, square = 0;
+      for (int i = 0; i < 64; ++i) {
+        const double basis = step * b[std::size_t(u)][std::size_t(i % 8)] * b[std::size_t(v)][std::size_t(i / 8)];
+        const double weight = touched[std::size_t(i)] ? 1.0 : kUntouchedWeight;
+        linear += weight * 2 * error[std::size_t(i)] * basis;
+        square += weight * basis * basis;
+      }
+      // The weighted squared error grows by linear + square for one step
+      // up, by -linear + square for one step down.
+      const int sign = linear + square < 0 ? 1 : (-linear + square < 0 ? -1 : 0);
+      if (!sign) continue;
+      change[std::size_t(k)] += sign;
+      for (int i = 0; i < 64; ++i)
+        error[std::size_t(i)] += sign * step * b[std::size_t(u)][std::size_t(i % 8)] * b[std::size_t(v)][std::size_t(i / 8)];
+      moved = true;
+    }
+    if (!moved) break;
+  }
+}
+
+bool InSquares(std::span<const TSpotRect> squares, int x, int y) {
+  for (const TSpotRect& s : squares)
+    if (x >= s.left && x < s.right && y >= s.top && y < s.bottom) return true;
+  return false;
+}
+
+// Baseline Huffman coding carries DC values whose differences fit in 11
+// bits and AC values of up to 10 bits.
+JCOEF Limited(int value, int k) {
+  return JCOEF(k == 0 ? std::clamp(value, -1024, 1023) : std::clamp(value, -1023, 1023));
+}
+
+}  // namespace
+
+std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<const TSpotRect> squares) {
+  std::set<std::tuple<int, int, int>> blocks;
+  for (std::size_t c = 0; c < frame.components.size(); ++c) {
+    const TJpegComponent& comp = frame.components[c];
+    const int bw = 8 * comp.pixelsPerColumn, bh = 8 * comp.pixelsPerRow;
+    for (const TSpotRect& s : squares) {
+      if (s.Empty()) continue;
+      for (int row = s.top / bh; row <= (s.bottom - 1) / bh; ++row)
+        for (int column = s.left / bw; column <= (s.right - 1) / bw; ++column)
+          blocks.insert({int(c), row, column});
+    }
+  }
+  std::vector<TChangedBlock> result;
+  for (const auto& [c, row, column] : blocks) result.push_back({c, row, column});
+  return result;
+}
+
+std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
+                                               const TBitmap& before, const TBitmap& after,
+                                               TCoefficientWindow& window) {
+  const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
+  std::vector<TChangedBlock> changed;
+  for (const TChangedBlock& block : CoveredBlocks(frame, squares)) {
+    const TJpegComponent& comp = frame.components[std::size_t(block.component)];
+    TBlockGrid& grid = window.components[std::size_t(block.component)];
+    if (!grid.Contains(block.row, block.column)) continue;  // cannot happen: the window holds the squares
+    const TWeights w = ComponentWeights(frame.colorSpace, block.component);
+    const int px = comp.pixelsPerColumn, py = comp.pixelsPerRow;
+
+    // The change of each sample. A sample whose pixels all lie in the
+    // squares becomes the mean of its repaired pixels: its change is taken
+    // from the value the block held, not from the decoded pixels, which
+    // rounding and upsampling have moved. A sample with only some of its
+    // pixels repaired moves by their mean change. Samples past the
+    // picture's edge change as the last one within, since the encoder
+    // filled them with copies of it.
+    JCOEF* coefficients = grid.Block(block.row, block.column);
+    const TBlock held = InverseDct(coefficients, comp.quant);
+    const int lastColumn = (frame.width + px - 1) / px - 1, lastRow = (frame.height + py - 1) / py - 1;
+    TBlock delta{};
+    std::array<bool, 64> touched{};
+    bool any = false;
+    for (int j = 0; j < 8; ++j) {
+      for (int i = 0; i < 8; ++i) {
+        const int left = std::min(block.column * 8 + i, lastColumn) * px;
+        const int top = std::min(block.row * 8 + j, lastRow) * py;
+        const int right = std::min(left + px, frame.width), bottom = std::min(top + py, frame.height);
+        double change = 0, repaired = 0;
+        bool all = true, some = false;
+        for (int y = top; y < bottom; ++y) {
+          const std::uint8_t* b = before.ScanLine(y - y0) + 3 * (left - x0);
+          const std::uint8_t* a = after.ScanLine(y - y0) + 3 * (left - x0);
+          for (int x = left; x < right; ++x, a += 3, b += 3) {
+            const double value = w.b * a[0] + w.g * a[1] + w.r * a[2];
+            change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
+            repaired += value;
+            any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            const bool in = InSquares(squares, x, y);
+            all = all && in;
+            some = some || in;
+          }
+        }
+        const double count = double((right - left) * (bottom - top));
+        touched[std::size_t(j * 8 + i)] = some;
+        delta[std::size_t(j * 8 + i)] =
+            all ? std::round(repaired / count) + w.offset - held[std::size_t(j * 8 + i)] : change / count;
+      }
+    }
+    if (!any) continue;
+
+    const TBlock dct = ForwardDct(delta);
+    std::array<int, 64> steps{}, change{};
+    for (int k = 0; k < 64; ++k) {
+      steps[std::size_t(k)] = std::max<int>(comp.quant[std::size_t(k)], 1);
+      change[std::size_t(k)] = int(std::lround(dct[std::size_t(k)] / steps[std::size_t(k)]));
+    }
+    Refine(delta, touched, steps, change);
+    bool blockChanged = false;
+    for (int k = 0; k < 64; ++k) {
+      const int q = change[std::size_t(k)];
+      if (q == 0) continue;
+      const JCOEF updated = Limited(coefficients[k] + q, k);
+      blockChanged = blockChanged || updated != coefficients[k];
+      coefficients[k] = updated;
+    }
+    if (blockChanged) changed.push_back(block);
+  }
+  return changed;
+}
+
+}  // namespace glintmend

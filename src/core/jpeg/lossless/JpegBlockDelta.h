@@ -1,0 +1,36 @@
+#pragma once
+// Changing the blocks under repaired pixels by the difference the repair
+// made: the change of each component's samples goes through the forward
+// DCT and the block's own quantisation table and is added to the block's
+// coefficients, so the rest of the block keeps what it had.
+#include <span>
+#include <vector>
+
+#include "core/pixels/Raster.h"
+#include "core/jpeg/lossless/JpegBlockWindow.h"
+#include "core/jpeg/lossless/JpegRepairPlan.h"
+
+namespace glintmend {
+
+struct TChangedBlock {
+  int component = 0;
+  int row = 0, column = 0;  // in blocks of the component
+  friend bool operator==(const TChangedBlock&, const TChangedBlock&) = default;
+};
+
+// The blocks of each component that cover a pixel of the squares, at the
+// component's sampling, in component order and then row by row.
+std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<const TSpotRect> squares);
+
+// Adds to every covered block of the window the quantised DCT of its
+// samples' change from `before` to `after` (the window's pixels as
+// DecodeCoefficientWindow gives them, and repaired). The change is taken in
+// the file's colour space (YCbCr, RGB or grey), averaged over the pixels a
+// subsampled sample stands for. Coefficients are kept within what baseline
+// coding can carry. Returns the blocks whose coefficients changed; a block
+// whose change quantises to zero stays as it was.
+std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
+                                               const TBitmap& before, const TBitmap& after,
+                                               TCoefficientWindow& window);
+
+}  // namespace glintmend

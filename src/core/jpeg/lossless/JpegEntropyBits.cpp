@@ -1,0 +1,109 @@
+#include "core/jpeg/lossless/JpegEntropyBits.h"
+
+#include <algorithm>
+
+namespace glintmend {
+
+TEntropyData::TEntropyData(std::span<const std::uint8_t> stuffed) : stuffed_(stuffed) {
+  std::size_t dropped = 0;
+  for (std::size_t in = 0; in < stuffed.size();) {
+    const void* found = std::memchr(stuffed.data() + in, 0xFF, stuffed.size() - in);
+    if (!found) break;
+    const std::size_t ff = std::size_t(static_cast<const std::uint8_t*>(found) - stuffed.data());
+    const std::size_t nextData = ff - dropped + 1;
+    in = ff + 1;
+    while (in < stuffed.size() && stuffed[in] == 0xFF) ++in;  // fill bytes
+    if (in < stuffed.size() && stuffed[in] == 0x00) ++in;
+    dropped = in - nextData;
+    dropped_.push_back({nextData, dropped});
+  }
+  size_ = stuffed.size() - dropped;
+}
+
+std::size_t TEntropyData::StuffedOffset(std::size_t index) const {
+  auto it = std::upper_bound(dropped_.begin(), dropped_.end(), index,
+                             [](std::size_t i, const std::pair<std::size_t, std::size_t>& d) { return i < d.first; });
+  return it == dropped_.begin() ? index : index + std::prev(it)->second;
+}
+
+TBitReader::TBitReader(const TEntropyData& data, std::size_t position) {
+  const std::size_t byte = std::min(position / 8, data.Size());
+  next_ = data.Stuffed().data() + data.StuffedOffset(byte);
+  end_ = data.Stuffed().data() + data.Stuffed().size();
+  loaded_ = byte;
+  Refill();
+  Skip(int(position - byte * 8));
+}
+
+void TBitReader::RefillByBytes() {
+  while (count_ <= 56) {
+    std::uint64_t byte = 0;
+    if (next_ < end_) {
+      byte = *next_++;
+      if (byte == 0xFF) {
+        while (next_ < end_ && *next_ == 0xFF) ++next_;
+        if (next_ < end_ && *next_ == 0x00) ++next_;
+      }
+    }
+    buffer_ |= byte << (56 - count_);
+    count_ += 8;
+    ++loaded_;
+  }
+}
+
+void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  // Up to the next whole byte of the data.
+  if (from % 8) {
+    const int head = int(std::min<std::size_t>(8 - from % 8, to - from));
+    const int shift = int(8 - from % 8) - head;
+    Put(std::uint32_t(data.Byte(from / 8) >> shift), head);
+    from += std::size_t(head);
+  }
+  // Whole bytes, read past their stuffing, each split over two output
+  // bytes unless in step, and stuffed again.
+  const std::size_t first = from / 8, last = to / 8;
+  if (last > first) {
+    const std::size_t start = out_.size();
+    out_.resize(start + 2 * (last - first));
+    std::uint8_t* o = out_.data() + start;
+    const std::uint8_t* in = data.Stuffed().data() + data.StuffedOffset(first);
+    const std::uint8_t* const inEnd = data.Stuffed().data() + data.Stuffed().size();
+    for (std::size_t i = first; i < last;) {
+      // Eight bytes at a time where neither they nor what they become hold 0xFF.
+      if (last - i >= 8 && inEnd - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if (!TBitReader::HasFF(word)) {
+          word = __builtin_bswap64(word);
+          const std::uint64_t shifted =
+              pending_ ? (std::uint64_t(buffer_) << (64 - pending_)) | (word >> pending_) : word;
+          const std::uint64_t stored = __builtin_bswap64(shifted);
+          if (!TBitReader::HasFF(stored)) {
+            std::memcpy(o, &stored, 8);
+            o += 8;
+            in += 8;
+            i += 8;
+            buffer_ = std::uint32_t(word & ((1ull << pending_) - 1));
+            continue;
+          }
+        }
+      }
+      const std::uint8_t byte = *in++;
+      if (byte == 0xFF) {
+        while (*in == 0xFF) ++in;
+        if (*in == 0x00) ++in;
+      }
+      buffer_ = (buffer_ << 8) | byte;
+      const std::uint8_t outByte = std::uint8_t(buffer_ >> pending_);
+      *o++ = outByte;
+      if (outByte == 0xFF) *o++ = 0x00;
+      buffer_ &= (1u << pending_) - 1;
+      ++i;
+    }
+    out_.resize(std::size_t(o - out_.data()));
+  }
+  if (to % 8) Put(std::uint32_t(data.Byte(last) >> (8 - to % 8)), int(to % 8));
+}
+
+}  // namespace glintmend

@@ -1,0 +1,106 @@
+#include "core/jpeg/lossless/JpegHuffmanCode.h"
+
+namespace glintmend {
+
+bool THuffmanCode::Assign(const JHUFF_TBL& table) {
+  lookup_.fill(0);
+  codes_.fill(0);
+  sizes_.fill(0);
+  std::array<std::uint8_t, 257> huffSize{};
+  std::array<std::uint32_t, 257> huffCode{};
+  int count = 0;
+  for (int length = 1; length <= 16; ++length) {
+    const int n = table.bits[length];
+    if (count + n > 256) return false;
+    for (int i = 0; i < n; ++i) huffSize[std::size_t(count++)] = std::uint8_t(length);
+  }
+  // Canonical codes, length by length; like libjpeg, no code may reach
+  // the all-ones pattern of its length.
+  std::uint32_t code = 0;
+  int size = huffSize[0];
+  for (int p = 0; p < count;) {
+    while (p < count && huffSize[std::size_t(p)] == size) huffCode[std::size_t(p++)] = code++;
+    if (code >= (1u << size)) return false;
+    code <<= 1;
+    ++size;
+  }
+  int p = 0;
+  for (int length = 1; length <= 16; ++length) {
+    const int n = table.bits[length];
+    if (n == 0) {
+      maxCode_[std::size_t(length)] = -1;
+      continue;
+    }
+    valueOffset_[std::size_t(length)] = p - std::int32_t(huffCode[std::size_t(p)]);
+    p += n;
+    maxCode_[std::size_t(length)] = std::int32_t(huffCode[std::size_t(p - 1)]);
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t symbol = table.huffval[i];
+    values_[std::size_t(i)] = symbol;
+    const int length = huffSize[std::size_t(i)];
+    if (!sizes_[symbol]) {  // a symbol listed twice keeps its first code
+      sizes_[symbol] = std::uint8_t(length);
+      codes_[symbol] = std::uint16_t(huffCode[std::size_t(i)]);
+    }
+    if (length <= kLookBits) {
+      const std::uint32_t first = huffCode[std::size_t(i)] << (kLookBits - length);
+      for (std::uint32_t k = 0; k < (1u << (kLookBits - length)); ++k)
+        lookup_[first + k] = std::uint16_t(length << 8 | symbol);
+    }
+  }
+  // Symbols with their value bits short enough to read in one look.
+  fast_.fill(0);
+  for (std::uint32_t prefix = 0; prefix < (1u << kFastBits); ++prefix) {
+    const TDecoded d = Decode(prefix << (32 - kFastBits));
+    const int run = d.symbol >> 4, size = d.symbol & 15;
+    if (!d.length || d.length + size > kFastBits) continue;
+    if (size == 0) {
+      if (run == 0) fast_[prefix] = kEndOfBlock | d.length;
+      else if (run == 15) fast_[prefix] = kSixteenZeros | d.length;
+      continue;  // other zero-size symbols are no AC codes
+    }
+    const std::uint32_t bits = (prefix >> (kFastBits - d.length - size)) & ((1u << size) - 1);
+    const int value = bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
+    fast_[prefix] = std::int32_t(std::uint32_t(value) << 16 | std::uint32_t(run) << 8 | std::uint32_t(d.length + size));
+  }
+  // Pairs of them, for reading past blocks.
+  pairs_.fill(0);
+  for (std::uint32_t prefix = 0; prefix < (1u << kPairBits); ++prefix) {
+    const std::uint32_t bits = prefix << (32 - kPairBits);
+    const std::int32_t first = FastSymbol(bits);
+    const int firstLength = first & 0xFF;
+    if (!first || firstLength > kPairBits) continue;
+    if (first & kEndOfBlock) {
+      pairs_[prefix] = std::uint16_t(kPairEnd | firstLength);
+      continue;
+    }
+    const int firstAdvance = (first & kSixteenZeros) ? 16 : ((first >> 8) & 15) + 1;
+    std::uint16_t entry = std::uint16_t(firstAdvance << 4 | firstLength);
+    const std::int32_t second = FastSymbol(bits << firstLength);
+    const int secondLength = second & 0xFF;
+    if (second && firstLength + secondLength <= kPairBits) {
+      if (second & kEndOfBlock) {
+        // The end of block is read only while positions remain after the
+        // first symbol: one more position in the advance makes sure of it.
+        entry = std::uint16_t(kPairEnd | (firstAdvance + 1) << 4 | (firstLength + secondLength));
+      } else {
+        const int secondAdvance = (second & kSixteenZeros) ? 16 : ((second >> 8) & 15) + 1;
+        entry = std::uint16_t((firstAdvance + secondAdvance) << 4 | (firstLength + secondLength));
+      }
+    }
+    pairs_[prefix] = entry;
+  }
+  return true;
+}
+
+THuffmanCode::TDecoded THuffmanCode::DecodeLong(std::uint32_t bits) const {
+  for (int length = kLookBits + 1; length <= 16; ++length) {
+    const std::int32_t code = std::int32_t(bits >> (32 - length));
+    if (code <= maxCode_[std::size_t(length)])
+      return {values_[std::size_t(code + valueOffset_[std::size_t(length)])], std::uint8_t(length)};
+  }
+  return {};
+}
+
+}  // namespace glintmend

@@ -1,0 +1,27 @@
+#pragma once
+// The lossless repair's fast way, for baseline Huffman files with a single
+// scan: its own Huffman pass reads the MCUs up to the last one the repair
+// needs, only the changed MCUs (and the DC difference after each run of
+// them) are coded again with the file's own tables, and every other byte
+// of the file is copied as it is.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/repair/SpotRepair.h"
+#include "core/jpeg/JpegStructure.h"
+
+namespace glintmend {
+
+// Puts the repaired file into `out` and returns true; returns false when
+// the file is of another kind or needs libjpeg's judgement (a table
+// lacking a symbol a changed block needs, data that do not decode, restart
+// markers out of order): the caller then takes the coefficient rewrite,
+// which gives the same coefficients. Sets *changedBlocks when it returns
+// true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
+bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out,
+                      std::size_t* changedBlocks = nullptr);
+
+}  // namespace glintmend

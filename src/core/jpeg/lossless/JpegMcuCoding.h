@@ -1,0 +1,61 @@
+#pragma once
+// The MCUs of a sequential Huffman scan: which blocks each one holds, and
+// decoding, skipping and encoding them with the scan's own tables.
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "core/jpeg/lossless/JpegEntropyBits.h"
+#include "core/jpeg/lossless/JpegFrame.h"
+#include "core/jpeg/lossless/JpegHuffmanCode.h"
+
+namespace glintmend {
+
+// Where the blocks of a scan's MCUs lie.
+struct TMcuLayout {
+  struct TSlot {
+    int component = 0;   // frame index
+    int scanIndex = 0;   // index among the scan's components: its DC predictor
+    int dx = 0, dy = 0;  // block offset within the MCU
+    int h = 1, v = 1;    // the component's blocks across and down an MCU
+  };
+  bool interleaved = false;
+  int columns = 0, rows = 0;  // MCUs across and down
+  std::vector<TSlot> slots;   // in coding order
+
+  std::size_t Count() const { return std::size_t(columns) * std::size_t(rows); }
+  // The MCU holding block (row, column) of a component, and the block of a slot.
+  std::size_t McuOf(int component, int row, int column) const;
+  void BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& column) const;
+};
+
+// The layout of a scan of the given components (frame indexes, scan order).
+TMcuLayout MakeMcuLayout(const TJpegFrame& frame, const std::vector<int>& scanComponents);
+
+// Decodes and encodes MCUs with one DC and one AC table per scan component.
+class TMcuCoder {
+ public:
+  TMcuCoder(const TMcuLayout& layout, std::vector<const THuffmanCode*> dc, std::vector<const THuffmanCode*> ac)
+      : layout_(layout), dc_(std::move(dc)), ac_(std::move(ac)) {}
+
+  using TPredictors = std::array<int, 4>;
+
+  // One MCU: its blocks' coefficients (64 each, natural order) into
+  // `blocks`, or only read past when null. False for a code the tables
+  // lack or a block that baseline coding cannot hold; the caller then
+  // leaves the file to libjpeg.
+  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+    return blocks ? DecodeMcu<true>(reader, predictors, blocks) : DecodeMcu<false>(reader, predictors, nullptr);
+  }
+  // One MCU coded again. False when a symbol it needs has no code.
+  bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
+
+ private:
+  template <bool kStore>
+  bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const;
+
+  const TMcuLayout& layout_;
+  std::vector<const THuffmanCode*> dc_, ac_;  // by scan index
+};
+
+}  // namespace glintmend

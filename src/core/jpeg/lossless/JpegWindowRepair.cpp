@@ -1,0 +1,22 @@
+#include "core/jpeg/lossless/JpegWindowRepair.h"
+
+#include "core/repair/SpotRepair.h"
+#include "core/jpeg/lossless/JpegRegionDecoder.h"
+
+namespace glintmend {
+
+std::vector<TChangedBlock> RepairInWindow(const TJpegFrame& frame, const TRepairGroup& group,
+                                          TCoefficientWindow& window) {
+  const TBitmap before = DecodeCoefficientWindow(frame, window);
+  TBitmap after = before;
+  const int x0 = group.window.column * frame.IMcuWidth(), y0 = group.window.row * frame.IMcuHeight();
+  // The window holds every pixel the spots read that lies in the picture,
+  // and its edges are the picture's wherever a spot reads past them, so
+  // the spots see what they would see in the whole picture.
+  std::vector<TSpot> moved;
+  for (const TSpot& s : group.spots) moved.push_back({std::int16_t(s.X - x0), std::int16_t(s.Y - y0), s.W});
+  RepairSpots(after, moved);
+  return AddRepairDifference(frame, group.squares, before, after, window);
+}
+
+}  // namespace glintmend

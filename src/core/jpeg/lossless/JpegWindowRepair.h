@@ -1,0 +1,16 @@
+#pragma once
+// One group of spots repaired in the coefficients of its window.
+#include <vector>
+
+#include "core/jpeg/lossless/JpegBlockDelta.h"
+#include "core/jpeg/lossless/JpegRepairPlan.h"
+
+namespace glintmend {
+
+// Decodes the window, repairs the group's spots in its pixels with
+// RepairSpots and adds the difference to the covered blocks. Returns the
+// blocks that changed.
+std::vector<TChangedBlock> RepairInWindow(const TJpegFrame& frame, const TRepairGroup& group,
+                                          TCoefficientWindow& window);
+
+}  // namespace glintmend
