@@ -34,4 +34,11 @@ QImage MagnifierAfterImage(TGraphic* picture, TBitmap& work, std::int16_t X, std
   return image;
 }
 
+QImage MagnifierAfterSpotsImage(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
+                                std::span<const TSpot> spots, QSize box) {
+  QImage image = TransparentImage(box);
+  PaintMagnifierAfterSpots(picture, work, X, Y, spots, ViewOf(image));
+  return image;
+}
+
 }  // namespace glintmend
