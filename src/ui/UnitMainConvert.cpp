@@ -7,9 +7,7 @@
 
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
-#include "conversion/LosslessConversion.h"
 #include "conversion/OpenImage.h"
-#include "conversion/ParallelBatch.h"
 #include "conversion/SingleConversion.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
@@ -31,12 +29,8 @@ void TFormMain::ButtonExecClick(QObject* sender) {
   TSpinConversionParameters parameters = ConversionParameters();
   const bool save = sender == ButtonExec;
   const std::string fileName = FFileName.toStdString(), exeDir = FExeDir.toStdString();
-  // A JPEG source is repaired in its own bytes when 無劣化 is checked; any
-  // other source takes the ordinary conversion.
-  const bool lossless = CheckBoxLossless->isChecked() &&
-                        ConvertSingleLossless(ImageA->Picture(), fileName, exeDir, parameters, save, ImageB->Picture());
-  if (!lossless &&
-      !ConvertSingle(ImageA->Picture(), fileName, exeDir, *FWorkBitmap, parameters, save, ImageB->Picture()))
+  if (!ConvertSingle(ImageA->Picture(), fileName, exeDir, *FWorkBitmap, parameters, save, ImageB->Picture(),
+                     CheckBoxLossless->isChecked()))
     return;
   // The result shows the same part of the image as the source; each bar
   // keeps the value within its own range.
@@ -52,9 +46,8 @@ void TFormMain::ButtonExecAllClick() {
   if (files.empty()) return;
   // Read here, on the window's thread, before the batch leaves it.
   TSpinConversionParameters live = ConversionParameters();
-  TFixedConversionParameters parameters(live);
-  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters),
-                                          TBatchOptions{.lossless = CheckBoxLossless->isChecked()},
+  FBatch = std::make_unique<TWindowBatch>(this, std::move(files),
+                                          ReadBatchParameters(live, {.lossless = CheckBoxLossless->isChecked()}),
                                           AvailableCpus(),
                                           [this](const TWindowBatch::TOutcome& outcome) { BatchFinished(outcome); });
   // Its end comes through the event loop, so always after this.

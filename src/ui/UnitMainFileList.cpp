@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DroppedFiles.h"
+#include "core/Picture.h"
 #include "core/files/FileIO.h"
 #include "settings/CommandLineFiles.h"
 #include "ui/DropData.h"
