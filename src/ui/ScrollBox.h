@@ -15,6 +15,9 @@ class TScrollBox : public QScrollArea {
   // Room beyond the right and bottom edges of the contents, so that a
   // zoom can keep a point of the picture where it is.
   void SetRoom(QSize room);
+  // Scrolls to the position of another box; each bar keeps the value within
+  // its own range.
+  void ScrollLike(const TScrollBox& other);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
