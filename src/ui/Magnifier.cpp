@@ -34,6 +34,12 @@ QImage MagnifierAfterImage(TGraphic* picture, TBitmap& work, std::int16_t X, std
   return image;
 }
 
+QImage MagnifierBandImage(const TBitmap& band, int bandTop, std::int16_t X, std::int16_t Y, QSize box) {
+  QImage image = TransparentImage(box);
+  DrawMagnifiedSquare(band, X, Y - bandTop, ViewOf(image));
+  return image;
+}
+
 QImage MagnifierAfterSpotsImage(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
                                 std::span<const TSpot> spots, QSize box) {
   QImage image = TransparentImage(box);

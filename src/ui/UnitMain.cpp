@@ -24,6 +24,8 @@ constexpr int kPanelHeight = 81;
 constexpr int kSplitterWidth = 8;
 constexpr int kMinPaneSize = 30;
 constexpr int kListHeight = 124;
+// The spot list panel's width when it first appears.
+constexpr int kSpotPanelWidth = 300;
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry) {
   auto* button = new QPushButton(caption, parent);
@@ -117,7 +119,13 @@ void CreateControls(TFormMain& f) {
   f.ScrollBoxB = new TScrollBox(f.Splitter1);
   f.ImageB = new TImageView(f.ScrollBoxB->Client());
   f.ImageB->setGeometry(6, 6, 147, 137);
-  f.ListBoxFiles = new TFileListBox(f.Splitter2);
+  // The file list fills the bottom area while the spot list beside it is
+  // hidden, so the window's layout is the one designed until a spot is
+  // listed.
+  f.SplitterFiles = new QSplitter(Qt::Horizontal, f.Splitter2);
+  f.ListBoxFiles = new TFileListBox(f.SplitterFiles);
+  f.SpotPanel = new TSpotListPanel(f.SplitterFiles);
+  f.SpotPanel->hide();
   f.OpenPicDlg = std::make_unique<TOpenPictureDialog>(&f);
 
   // The views side by side: the left one is sized by the window (AlignPanes)
@@ -135,6 +143,12 @@ void CreateControls(TFormMain& f) {
   f.Splitter2->insertWidget(0, f.Splitter1);
   f.Splitter1->setMinimumHeight(kMinPaneSize);
   f.ListBoxFiles->setMinimumHeight(kMinPaneSize);
+  f.SpotPanel->setMinimumSize(kMinPaneSize, kMinPaneSize);
+  f.SplitterFiles->setHandleWidth(kSplitterWidth);
+  f.SplitterFiles->setOpaqueResize(false);
+  f.SplitterFiles->setChildrenCollapsible(false);
+  f.SplitterFiles->setStretchFactor(0, 1);
+  f.SplitterFiles->setStretchFactor(1, 0);
   f.Splitter2->setHandleWidth(kSplitterWidth);
   f.Splitter2->setOpaqueResize(false);
   f.Splitter2->setCollapsible(0, false);
@@ -150,24 +164,25 @@ void CreateControls(TFormMain& f) {
 
   // Tab order; every other control is passed by.
   for (QWidget* passive : {static_cast<QWidget*>(f.Panel1), static_cast<QWidget*>(f.Splitter1),
-                           static_cast<QWidget*>(f.Splitter2)})
+                           static_cast<QWidget*>(f.Splitter2), static_cast<QWidget*>(f.SplitterFiles)})
     passive->setFocusPolicy(Qt::NoFocus);
   QWidget* order[] = {f.ButtonExec, f.LabelEditX, f.LabelEditY, f.ButtonClear, f.ButtonOpen,
                       f.ButtonExecAll, lossless, f.ComboBoxFileType, f.ButtonExecView, f.ListBoxFiles};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  QWidget::setTabOrder(f.ListBoxFiles, f.SpotPanel->List);
 
   f.Parameters = {f.LabelEditX, f.UpDownX, f.LabelEditY, f.UpDownY, f.LabelEditW, f.UpDownW,
                   f.LabelEditJpgComp, f.UpDownQ, f.ComboBoxFileType, f.Label1, lossless};
   f.ListPane = std::make_unique<TListPane>(&f, f.Panel1, f.Splitter2, kListHeight);
-  auto* zoom = new TZoomController(f.ScrollBoxA, f.ImageA, f.ScrollBoxB, f.ImageB);
-  zoom->AddShortcuts(&f);
+  f.Zoom = new TZoomController(f.ScrollBoxA, f.ImageA, f.ScrollBoxB, f.ImageB);
+  f.Zoom->AddShortcuts(&f);
   CreateShortcuts(f);
 }
 
 }  // namespace
 
 TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
-    : settingsPath_(std::move(settingsPath)) {
+    : settingsPath_(std::move(settingsPath)), spotPanelWidth_(kSpotPanelWidth) {
   InitResources();
   CreateControls(*this);
 
@@ -184,17 +199,28 @@ TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
   ImageA->OnClick = [this] { ImageAClick(); };
   ListBoxFiles->OnClick = [this] { ListBoxFilesClick(); };
   ListBoxFiles->OnKeyDown = [this](QKeyEvent& event) { ListBoxFilesKeyDown(event); };
-  // The spot marked over the source picture.
+  // Every listed spot and the current one marked over the source picture.
   ImageA->OnPaintOver = [this](QPainter& canvas) {
-    if (ImageA->Graphic())
-      PaintSpotMarker(canvas, SpotMarkerIn(*ImageA, UpDownX->Position(), UpDownY->Position(), UpDownW->Position()));
+    if (!ImageA->Graphic()) return;
+    const TSpot current{UpDownX->Position(), UpDownY->Position(), UpDownW->Position()};
+    PaintSpotMarkers(canvas, *ImageA, SpotsOf(SpotPanel->Spots()), current);
   };
+  ScrollBoxA->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ScrollBoxA, &QWidget::customContextMenuRequested, this,
+          [this](QPoint at) { Guard([&] { ImageAContextMenu(at); }); });
+  // The after-magnifier shows what the conversions will write.
+  connect(Parameters.CheckBoxLossless, &QCheckBox::toggled, this, [this] { RepaintMagnifiers(); });
+  SpotPanel->OnChange = [this] { SpotListChanged(); };
+  SpotPanel->OnSelect = [this](const TSpot& spot) { SpotSelected(spot); };
+  SpotPanel->OnGoTo = [this](const TSpot& spot) { GoToSpot(spot); };
+  SpotPanel->OnFind = [this] { FindSpots(); };
 
   Guard([&] { FormCreate(arguments); });
 }
 
 TFormMain::~TFormMain() {
   FBatch.reset();  // cancelled, and waited for
+  FDetection.reset();
   hide();
   Guard([&] { FormDestroy(); });
 }
@@ -230,7 +256,8 @@ void TFormMain::AlignPanes() {
 }
 
 void TFormMain::UpdateActions() {
-  const bool idle = !FBatch;
+  // 全て変換 and 修正箇所を検出 each wait for the other.
+  const bool idle = !FBatch && !FDetection;
   // In the order of the panel, so that the focus leaves a disabled control
   // for the one it always went to.
   Parameters.SetEnabled(idle);
@@ -241,6 +268,8 @@ void TFormMain::UpdateActions() {
   ImageA->SetClickEnabled(idle);
   ListBoxFiles->SetKeysEnabled(idle);
   setAcceptDrops(idle);
+  // The spot list stays as the batch or the detection read it.
+  SpotPanel->SetLocked(!idle);
 }
 
 bool TFormMain::event(QEvent* event) {
@@ -270,6 +299,7 @@ bool TFormMain::event(QEvent* event) {
     case QEvent::Close:
       // The batch is cancelled first; what it has written stays.
       if (FBatch) FBatch->CancelAndWait();
+      if (FDetection) FDetection->CancelAndWait();
       return QWidget::event(event);
     case QEvent::DragEnter: {
       auto* drag = static_cast<QDragEnterEvent*>(event);
