@@ -283,6 +283,8 @@ bool TFormMain::event(QEvent* event) {
       const bool handled = QWidget::event(event);
       if (!ListPane->LayOut()) return handled;
       Guard([this] { AlignPanes(); });
+      // The spot list's width, asked for before the splitter had its size.
+      SetSpotPanelWidth(spotPanelWidth_);
       // Before the first show only the command line lists files. Its first
       // is shown once the window is up, so that a load error is the usual
       // box over it.
