@@ -162,6 +162,18 @@
         <source>JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます</source>
         <translation>JPEG files keep their original data: only the blocks under the repair are rewritten</translation>
     </message>
+    <message>
+        <source>ここを修正箇所に追加</source>
+        <translation>Add this spot</translation>
+    </message>
+    <message>
+        <source>修正箇所ファイルを開く…</source>
+        <translation>Open spot file…</translation>
+    </message>
+    <message>
+        <source>修正箇所を検出</source>
+        <translation>Find spots</translation>
+    </message>
 </context>
 <context>
     <name>glintmend::TSpotListPanel</name>
