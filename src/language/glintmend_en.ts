@@ -228,10 +228,6 @@
 <context>
     <name>glintmend::TWindowBatch</name>
     <message>
-        <source>中止</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>変換中 %1 / %2</source>
         <translation>Converting %1 / %2</translation>
     </message>

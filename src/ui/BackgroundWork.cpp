@@ -27,13 +27,12 @@ TBackgroundWork::TBackgroundWork(QWidget* window, QString caption, std::size_t c
 TBackgroundWork::~TBackgroundWork() {
   finished_ = nullptr;  // whoever started it is going away
   CancelAndWait();
-  if (thread_.joinable()) thread_.join();  // a run left from within a box
   if (dialog_) delete dialog_.data();
 }
 
-void TBackgroundWork::Start(std::function<void()> work, std::function<void()> finished) {
+void TBackgroundWork::Start(std::function<void()> work, std::function<void()> finished, const std::string& first) {
   finished_ = std::move(finished);
-  ShowProgress(0, std::string());
+  ShowProgress(0, first);
   thread_ = std::thread([this, work = std::move(work)] {
     work();
     QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);

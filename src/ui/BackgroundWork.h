@@ -29,8 +29,9 @@ class TBackgroundWork final : public QObject {
 
   // Runs `work` on the thread; `finished` runs on the window's thread, once,
   // when the thread is gone. Its owner may delete this object there, but
-  // only later (deleteLater).
-  void Start(std::function<void()> work, std::function<void()> finished);
+  // only later (deleteLater). The dialog names `first` until the run tells
+  // its progress.
+  void Start(std::function<void()> work, std::function<void()> finished, const std::string& first = {});
   bool Running() const noexcept { return thread_.joinable(); }
   void Cancel();
   // Cancel, then wait for the end while serving the window's events.

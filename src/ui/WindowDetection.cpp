@@ -51,7 +51,8 @@ TWindowDetection::TWindowDetection(QWidget* window, std::vector<std::string> fil
       },
       [this] {
         if (finished_) finished_(outcome_);
-      });
+      },
+      files_.empty() ? std::string() : files_.front());
 }
 
 TWindowDetection::~TWindowDetection() {
