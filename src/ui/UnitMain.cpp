@@ -182,7 +182,7 @@ void CreateControls(TFormMain& f) {
 }  // namespace
 
 TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
-    : settingsPath_(std::move(settingsPath)), spotPanelWidth_(kSpotPanelWidth) {
+    : spotPanelWidth_(kSpotPanelWidth), settingsPath_(std::move(settingsPath)) {
   InitResources();
   CreateControls(*this);
 
