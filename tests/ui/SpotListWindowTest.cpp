@@ -10,7 +10,9 @@
 #include "../cli/CliRun.h"
 #include "PlantedSet.h"
 #include "WindowWithImages.h"
+#include "core/Picture.h"
 #include "core/files/FileIO.h"
+#include "core/repair/Magnifier.h"
 #include "core/repair/SpotFile.h"
 
 namespace glintmend {
@@ -213,6 +215,39 @@ TEST_F(SpotListWindow, TheSourceViewsMenuAddsTheSpotUnderThePointer) {
   emit form->ScrollBoxA->customContextMenuRequested(form->ImageA->mapTo(form->ScrollBoxA->viewport(), at));
   EXPECT_EQ(Listed(), (std::vector<TSpot>{{123, 45, 7}}));
   EXPECT_EQ(form->UpDownX->Position(), 123);
+}
+
+// The after-magnifier shows what the saving conversion then writes: the
+// repair of every listed spot, and with 無劣化 the JPEG's lossless repair as
+// it decodes.
+TEST_F(SpotListWindow, TheAfterMagnifierShowsWhatIsWritten) {
+  const std::string jpeg = std::string(GLINTMEND_TESTDATA) + "/jpeg/libjpeg-turbo/testorig.jpg";
+  std::filesystem::copy_file(jpeg, QFile::encodeName(folder.filePath("photo.jpg")).toStdString());
+  const QString bmp = Bmp("grad.bmp", 160, 120, [](int x, int y) { return RGB(x, y * 2, (x * y) % 256); });
+  struct Case { QString source, written; bool lossless; std::vector<TSpot> list; };
+  const Case cases[] = {
+      {bmp, "grad_.bmp", false, {{100, 70, 9}, {104, 72, 5}}},
+      {folder.filePath("photo.jpg"), "photo_.jpg", true, {}},
+      {folder.filePath("photo.jpg"), "photo__.jpg", true, {{100, 70, 9}, {104, 72, 5}}},
+  };
+  for (const Case& c : cases) {
+    form->SpotPanel->SetSpots(ListedSpots(c.list));
+    form->Parameters.CheckBoxLossless->setChecked(c.lossless);
+    form->ShowSource(c.source);
+    SetSpot(102, 71, 9);
+    const QImage shown = Grab(form->PaintBoxB);
+    form->ButtonExec->click();
+    TPicture written;
+    written.LoadFromFile(QFile::encodeName(folder.filePath(c.written)).toStdString());
+    TBitmap raster;
+    written.AssignTo(raster);
+    std::vector<std::uint32_t> pixels(50 * 50, 0);
+    DrawMagnifiedSquare(raster, 102, 71, {pixels.data(), 50, 50, 50});
+    int differing = 0;
+    for (int y = 0; y < std::min(50, shown.height()); ++y)
+      for (int x = 0; x < 50; ++x) differing += shown.pixel(x, y) != pixels[std::size_t(y) * 50 + std::size_t(x)];
+    EXPECT_EQ(differing, 0) << c.written.toStdString();
+  }
 }
 
 }  // namespace
