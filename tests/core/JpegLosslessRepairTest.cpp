@@ -340,6 +340,37 @@ TEST(JpegLosslessRepair, PatchedScansDecodeCleanlyWhereverTheSpotIs) {
   }
 }
 
+// The file with a fill byte 0xFF added before the first stuffed 0x00 of
+// its scan (0xFF 0xFF 0x00), which libjpeg still reads as one data byte.
+TBytes WithFillByte(const TBytes& file) {
+  const TJpegInterval span = ReadJpegStructure(file).scans[0].intervals[0];
+  for (std::size_t i = span.begin; i + 1 < span.end; ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0x00) {
+      TBytes result = file;
+      result.insert(result.begin() + std::ptrdiff_t(i), 0xFF);
+      return result;
+    }
+  return {};
+}
+
+// libjpeg-turbo's fast decoder reads fill bytes before a stuffed zero
+// otherwise than its careful one: the repair leaves such data to libjpeg,
+// so both ways give libjpeg's coefficients.
+TEST(JpegLosslessRepair, FillBytesBeforeAStuffedZeroReadAsLibjpegReadsThem) {
+  const TBytes file = WithFillByte(ReadBytes(TestData("go/video-001.jpeg")));
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(WarningsOf(file), 0);  // clean data: nothing to refuse
+  const TCoefficients before = ReadCoefficients(file);
+  for (int y = 4; y < before.height; y += 24)
+    for (int x = 6; x < before.width; x += 40) {
+      SCOPED_TRACE(::testing::Message() << "spot at " << x << "," << y);
+      const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), 5}};
+      const TCoefficients a = ReadCoefficients(Repaired(file, spots, true));
+      const TCoefficients b = ReadCoefficients(Repaired(file, spots, false));
+      for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+    }
+}
+
 // ---- Refusals -------------------------------------------------------------
 
 TBytes Cut(TBytes bytes, std::size_t size) {
@@ -369,6 +400,8 @@ TBytes WithoutLastScan(const TBytes& file) {
   return result;
 }
 
+const std::string kRegress = std::string(GLINTMEND_TESTDATA) + "/regress/";
+
 TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
   const TBytes orig = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
   const TBytes progressive = ReadBytes(TestData("libjpeg-turbo/testimgp.jpg"));
@@ -392,6 +425,12 @@ TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
       {"CMYK", ReadBytes(TestData("go/video-001.cmyk.jpeg")), ELosslessRefusal::FourComponents().what()},
       {"not a JPEG", ReadBytes(TestData("libjpeg-turbo/testimg.bmp")), ELosslessRefusal::NotJpeg().what()},
       {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), ""},
+      {"AC tables without codes", ReadBytes(kRegress + "damaged-ac-huffman-table-without-codes.jpg"),
+       ELosslessRefusal::Damaged().what()},
+      {"92 fill bytes, data that do not decode", ReadBytes(kRegress + "fill-bytes-92ff-before-stuffed-zero.jpg"),
+       ELosslessRefusal::Damaged().what()},
+      {"2 fill bytes, data that do not decode", ReadBytes(kRegress + "fill-bytes-2ff-before-stuffed-zero.jpg"),
+       ELosslessRefusal::Damaged().what()},
   };
   const std::vector<TSpot> spots{{113, 74, 9}};
   for (const TCase& c : cases) {

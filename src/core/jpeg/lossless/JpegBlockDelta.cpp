@@ -131,11 +131,25 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   }
 }
 
-bool InSquares(std::span<const TSpotRect> squares, int x, int y) {
-  for (const TSpotRect& s : squares)
-    if (x >= s.left && x < s.right && y >= s.top && y < s.bottom) return true;
-  return false;
-}
+// Which pixels of the window the squares cover, one byte a pixel: looking
+// each pixel up in every square made a long spot list cost its square.
+class TSquareMask {
+ public:
+  TSquareMask(std::span<const TSpotRect> squares, int x0, int y0, int width, int height)
+      : x0_(x0), y0_(y0), width_(width), covered_(std::size_t(width) * std::size_t(height), 0) {
+    for (const TSpotRect& s : squares) {
+      const int left = std::max(s.left - x0, 0), right = std::min(s.right - x0, width);
+      for (int y = std::max(s.top - y0, 0); y < std::min(s.bottom - y0, height); ++y)
+        if (left < right) std::fill(&covered_[Index(left, y)], &covered_[Index(right - 1, y)] + 1, 1);
+    }
+  }
+  bool Covers(int x, int y) const { return covered_[Index(x - x0_, y - y0_)] != 0; }
+
+ private:
+  std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
+  int x0_, y0_, width_;
+  std::vector<std::uint8_t> covered_;
+};
 
 // Baseline Huffman coding carries DC values whose differences fit in 11
 // bits and AC values of up to 10 bits.
@@ -166,6 +180,8 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
                                                const TBitmap& before, const TBitmap& after,
                                                TCoefficientWindow& window) {
   const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
+  const TSquareMask mask(squares, x0, y0, std::min(window.area.columns * frame.IMcuWidth(), frame.width - x0),
+                         std::min(window.area.rows * frame.IMcuHeight(), frame.height - y0));
   std::vector<TChangedBlock> changed;
   for (const TChangedBlock& block : CoveredBlocks(frame, squares)) {
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
@@ -202,7 +218,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
             change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
             repaired += value;
             any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-            const bool in = InSquares(squares, x, y);
+            const bool in = mask.Covers(x, y);
             all = all && in;
             some = some || in;
           }

@@ -12,7 +12,10 @@ TEntropyData::TEntropyData(std::span<const std::uint8_t> stuffed) : stuffed_(stu
     const std::size_t ff = std::size_t(static_cast<const std::uint8_t*>(found) - stuffed.data());
     const std::size_t nextData = ff - dropped + 1;
     in = ff + 1;
-    while (in < stuffed.size() && stuffed[in] == 0xFF) ++in;  // fill bytes
+    while (in < stuffed.size() && stuffed[in] == 0xFF) {  // fill bytes
+      ++in;
+      hasFill_ = true;
+    }
     if (in < stuffed.size() && stuffed[in] == 0x00) ++in;
     dropped = in - nextData;
     dropped_.push_back({nextData, dropped});

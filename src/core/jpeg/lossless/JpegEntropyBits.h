@@ -12,7 +12,7 @@
 namespace glintmend {
 
 // One restart interval's bytes. 0xFF, any fill bytes 0xFF and 0x00 stand
-// for one data byte 0xFF, as libjpeg reads them.
+// for one data byte 0xFF, as libjpeg's careful decoder reads them.
 class TEntropyData {
  public:
   TEntropyData() = default;
@@ -24,10 +24,17 @@ class TEntropyData {
   // Where data byte `index` starts in the stuffed bytes (index <= Size()).
   std::size_t StuffedOffset(std::size_t index) const;
   std::uint8_t Byte(std::size_t index) const { return stuffed_[StuffedOffset(index)]; }
+  // Fill bytes before a stuffed 0x00 (0xFF 0xFF 0x00). libjpeg-turbo's fast
+  // decoder takes 0xFF 0xFF for a marker, decodes zero bits in its place and
+  // leaves what they gave in the blocks when its careful decoder reads the
+  // MCU again; which blocks keep it depends on its buffering. Only libjpeg
+  // itself reads such data as libjpeg does.
+  bool HasFillBytes() const { return hasFill_; }
 
  private:
   std::span<const std::uint8_t> stuffed_;
   std::size_t size_ = 0;
+  bool hasFill_ = false;
   // (first data byte after a stuffed 0xFF, stuffed bytes dropped up to it)
   std::vector<std::pair<std::size_t, std::size_t>> dropped_;
 };

@@ -91,7 +91,7 @@ struct TScanReading {
   }
 
   // Our own Huffman pass, interval by interval, up to the last MCU wanted.
-  // False where the data do not decode.
+  // False where the data do not decode or hold fill bytes.
   bool Read(std::span<const std::uint8_t> file, const TJpegScan& scan) {
     read.assign(wanted.size(), {});
     coefficients.assign(wanted.size() * blockValues, 0);
@@ -100,6 +100,7 @@ struct TScanReading {
       const std::size_t interval = IntervalOf(wanted[k]);
       const TJpegInterval& span = scan.intervals[interval];
       data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+      if (data[interval].HasFillBytes()) return false;
       TBitReader reader(data[interval], 0);
       TPredictors predictors{};
       for (std::size_t m = FirstOf(interval); k < wanted.size() && IntervalOf(wanted[k]) == interval; ++m) {

@@ -16,8 +16,8 @@ namespace glintmend {
 
 // Puts the repaired file into `out` and returns true; returns false when
 // the file is of another kind or needs libjpeg's judgement (a table
-// lacking a symbol a changed block needs, data that do not decode, restart
-// markers out of order): the caller then takes the coefficient rewrite,
+// lacking a symbol a changed block needs, data that do not decode or hold
+// fill bytes, restart markers out of order): the caller then takes the coefficient rewrite,
 // which gives the same coefficients. Sets *changedBlocks when it returns
 // true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
