@@ -15,6 +15,7 @@
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/lossless/JpegLosslessRepair.h"
 #include "core/jpeg/JpegStructure.h"
+#include "support/JpegOpened.h"
 
 using namespace glintmend;
 
@@ -28,12 +29,7 @@ std::vector<JCOEF> Coefficients(const std::vector<std::uint8_t>& file) {
   j_decompress_ptr cinfo = &d.cinfo;
   jvirt_barray_ptr* arrays = nullptr;
   jvirt_barray_ptr** a = &arrays;
-  const std::vector<std::uint8_t>* f = &file;
-  if (d.Try([cinfo, f, a] {
-        jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-        jpeg_read_header(cinfo, TRUE);
-        *a = jpeg_read_coefficients(cinfo);
-      }))
+  if (testing::TryOpenJpeg(d, file) || d.Try([cinfo, a] { *a = jpeg_read_coefficients(cinfo); }))
     std::abort();  // what we wrote must read
   std::vector<JCOEF> all;
   for (int c = 0; c < cinfo->num_components; ++c) {

@@ -17,6 +17,7 @@
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/lossless/JpegMallocBuffer.h"
 #include "core/jpeg/lossless/JpegRepairPlan.h"
+#include "support/JpegOpened.h"
 
 namespace glintmend::losslesstest {
 
@@ -45,12 +46,8 @@ inline TCoefficients ReadCoefficients(const TBytes& file) {
   j_decompress_ptr cinfo = &d.cinfo;
   jvirt_barray_ptr* arrays = nullptr;
   jvirt_barray_ptr** a = &arrays;
-  const TBytes* f = &file;
-  d.Run([cinfo, f, a] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
-    *a = jpeg_read_coefficients(cinfo);
-  });
+  testing::OpenJpeg(d, file);
+  d.Run([cinfo, a] { *a = jpeg_read_coefficients(cinfo); });
   TCoefficients result;
   result.width = int(cinfo->image_width);
   result.height = int(cinfo->image_height);
@@ -95,10 +92,8 @@ inline int WarningsOf(const TBytes& file) {
   cinfo->err->emit_message = [](j_common_ptr c, int level) {
     if (level < 0) ++*static_cast<int*>(c->client_data);
   };
-  const TBytes* f = &file;
-  d.Run([cinfo, f] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
+  testing::OpenJpeg(d, file);
+  d.Run([cinfo] {
     jpeg_read_coefficients(cinfo);
     jpeg_finish_decompress(cinfo);
   });
@@ -109,10 +104,8 @@ inline int WarningsOf(const TBytes& file) {
 inline TBitmap DecodePlain(const TBytes& file) {
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
-  const TBytes* f = &file;
-  d.Run([cinfo, f] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
+  testing::OpenJpeg(d, file);
+  d.Run([cinfo] {
     cinfo->out_color_space = cinfo->num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     cinfo->dct_method = JDCT_FLOAT;
     cinfo->do_fancy_upsampling = TRUE;

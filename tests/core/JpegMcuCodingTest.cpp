@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "JpegLosslessTools.h"
+#include "support/JpegOpened.h"
 #include "core/jpeg/lossless/JpegFrame.h"
+#include "core/jpeg/lossless/JpegHuffmanScan.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/JpegStructure.h"
 
@@ -19,11 +21,7 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
     const TBytes bytes = jpegtest::ReadBytes(jpegtest::TestData(name));
     TJpegDecompressor d;
     j_decompress_ptr cinfo = &d.cinfo;
-    const TBytes* f = &bytes;
-    d.Run([cinfo, f] {
-      jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-      jpeg_read_header(cinfo, TRUE);
-    });
+    testing::OpenJpeg(d, bytes);
     const TJpegStructure structure = ReadJpegStructure(bytes);
     if (cinfo->progressive_mode || cinfo->arith_code || structure.scans.size() != 1 ||
         structure.scans[0].intervals.size() != 1)
@@ -31,19 +29,10 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
     SCOPED_TRACE(name);
     ++files;
     const TJpegFrame frame = ReadJpegFrame(*cinfo);
-    std::vector<int> scanComponents;
-    std::vector<THuffmanCode> codes(2 * std::size_t(cinfo->comps_in_scan));
-    std::vector<const THuffmanCode*> dc, ac;
-    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
-      const jpeg_component_info* c = cinfo->cur_comp_info[i];
-      scanComponents.push_back(c->component_index);
-      ASSERT_TRUE(codes[2 * std::size_t(i)].Assign(*cinfo->dc_huff_tbl_ptrs[c->dc_tbl_no]));
-      ASSERT_TRUE(codes[2 * std::size_t(i) + 1].Assign(*cinfo->ac_huff_tbl_ptrs[c->ac_tbl_no]));
-      dc.push_back(&codes[2 * std::size_t(i)]);
-      ac.push_back(&codes[2 * std::size_t(i) + 1]);
-    }
-    const TMcuLayout layout = MakeMcuLayout(frame, scanComponents);
-    const TMcuCoder coder(layout, dc, ac);
+    TScanTables tables;
+    ASSERT_TRUE(ReadScanTables(*cinfo, tables));
+    const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
+    const TMcuCoder coder(layout, tables.dc, tables.ac);
     const TJpegInterval& span = structure.scans[0].intervals[0];
     const TEntropyData data(std::span<const std::uint8_t>(bytes).subspan(span.begin, span.end - span.begin));
 

@@ -186,6 +186,28 @@ struct TScanReading {
 
 }  // namespace
 
+bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
+  const std::size_t count = std::size_t(std::max(cinfo.comps_in_scan, 0));
+  tables.components.clear();
+  tables.codes.assign(2 * count, THuffmanCode());
+  tables.dc.clear();
+  tables.ac.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const jpeg_component_info* c = cinfo.cur_comp_info[i];
+    tables.components.push_back(c->component_index);
+    const JHUFF_TBL* dcTable =
+        c->dc_tbl_no >= 0 && c->dc_tbl_no < NUM_HUFF_TBLS ? cinfo.dc_huff_tbl_ptrs[c->dc_tbl_no] : nullptr;
+    const JHUFF_TBL* acTable =
+        c->ac_tbl_no >= 0 && c->ac_tbl_no < NUM_HUFF_TBLS ? cinfo.ac_huff_tbl_ptrs[c->ac_tbl_no] : nullptr;
+    THuffmanCode& dcCode = tables.codes[2 * i];
+    THuffmanCode& acCode = tables.codes[2 * i + 1];
+    if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
+    tables.dc.push_back(&dcCode);
+    tables.ac.push_back(&acCode);
+  }
+  return true;
+}
+
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                       std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
   if (structure.scans.size() != 1) return false;
@@ -202,25 +224,10 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     return false;
   const TJpegFrame frame = ReadJpegFrame(*cinfo);
 
-  // The scan's tables, in scan order.
-  std::vector<int> scanComponents;
-  std::vector<THuffmanCode> codes(2 * std::size_t(cinfo->comps_in_scan));
-  std::vector<const THuffmanCode*> dc, ac;
-  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
-    const jpeg_component_info* c = cinfo->cur_comp_info[i];
-    scanComponents.push_back(c->component_index);
-    const JHUFF_TBL* dcTable =
-        c->dc_tbl_no >= 0 && c->dc_tbl_no < NUM_HUFF_TBLS ? cinfo->dc_huff_tbl_ptrs[c->dc_tbl_no] : nullptr;
-    const JHUFF_TBL* acTable =
-        c->ac_tbl_no >= 0 && c->ac_tbl_no < NUM_HUFF_TBLS ? cinfo->ac_huff_tbl_ptrs[c->ac_tbl_no] : nullptr;
-    THuffmanCode& dcCode = codes[2 * std::size_t(i)];
-    THuffmanCode& acCode = codes[2 * std::size_t(i) + 1];
-    if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
-    dc.push_back(&dcCode);
-    ac.push_back(&acCode);
-  }
-  const TMcuLayout layout = MakeMcuLayout(frame, scanComponents);
-  const TMcuCoder coder(layout, dc, ac);
+  TScanTables tables;
+  if (!ReadScanTables(*cinfo, tables)) return false;
+  const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
+  const TMcuCoder coder(layout, tables.dc, tables.ac);
   TScanReading scan{layout, coder, cinfo->restart_interval, layout.slots.size() * 64, {}, {}, {}, {}};
   const std::size_t intervals = scan.restart ? (layout.Count() + scan.restart - 1) / scan.restart : 1;
   if (structure.scans[0].intervals.size() != intervals || !RestartMarkersInOrder(file, structure.scans[0]))

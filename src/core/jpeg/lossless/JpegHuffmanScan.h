@@ -11,8 +11,22 @@
 
 #include "core/repair/SpotRepair.h"
 #include "core/jpeg/JpegStructure.h"
+#include "core/jpeg/lossless/JpegHuffmanCode.h"
 
 namespace glintmend {
+
+// The Huffman tables of the scan whose header libjpeg read last, one DC
+// and one AC table for each of its components, in scan order.
+struct TScanTables {
+  std::vector<int> components;      // frame indexes
+  std::vector<THuffmanCode> codes;  // DC and AC of each component
+  std::vector<const THuffmanCode*> dc, ac;
+};
+
+// False for a table number out of range, a table the file lacks or one
+// that is no code libjpeg would take. Keep the result where it is made or
+// move it: dc and ac point into codes.
+bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables);
 
 // Puts the repaired file into `out` and returns true; returns false when
 // the file is of another kind or needs libjpeg's judgement (a table
