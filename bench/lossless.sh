@@ -17,6 +17,7 @@
 #   RUNS=n       rounds (default 5)
 #   BEFORE=CLI   another glintmend-cli to time beside this one (a column "before")
 #   KINDS="..."  a subset of the kinds (default all six)
+#   SPOTS=0      leaves out the 10,000 spots
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -126,6 +127,7 @@ done
 
 # 10,000 spots spread over a 12-megapixel photo: the lossless repair against
 # the pixel path (decode, repair, encode at Q = 90).
+[ "${SPOTS:-1}" = 0 ] && exit 0
 spots=$OUT/spots.txt
 awk 'BEGIN { srand(24); for (i = 0; i < 10000; i++) printf "X=%d Y=%d W=5\n", 1 + int(rand() * 3998), 1 + int(rand() * 2998) }' > "$spots"
 photo=$SETS/12mp/p1.jpg

@@ -1,0 +1,254 @@
+#include "core/jpeg/lossless/JpegProgressiveScan.h"
+
+#include <algorithm>
+
+#include "core/jpeg/lossless/JpegEntropyBits.h"
+#include "core/jpeg/lossless/JpegMcuCoding.h"
+
+namespace glintmend {
+
+namespace {
+
+constexpr std::uint8_t kMarkerDht = 0xC4, kMarkerDri = 0xDD;
+
+// Coefficients a refinement may leave, as libjpeg keeps them.
+constexpr int kMaxBits = 14;
+
+// The scan's state between blocks: DC predictors and the end-of-band run.
+struct TScanState {
+  std::array<int, 4> predictors{};
+  unsigned endOfBandRun = 0;
+};
+
+class TScanDecoder {
+ public:
+  TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, std::vector<const THuffmanCode*> ac)
+      : header_(header), dc_(std::move(dc)), ac_(std::move(ac)) {}
+
+  // One block of scan component `index`: `block` holds what the scans
+  // before left, 64 coefficients in natural order.
+  bool Block(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block) const {
+    if (header_.IsDc()) return header_.IsRefinement() ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
+    return header_.IsRefinement() ? AcRefine(reader, state, block) : AcFirst(reader, state, block);
+  }
+
+ private:
+  static std::uint32_t Bits(TBitReader& reader, int count) {
+    if (count == 0) return 0;
+    const std::uint32_t value = reader.Peek() >> (32 - count);
+    reader.Skip(count);
+    return value;
+  }
+
+  bool DcFirst(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block) const {
+    const THuffmanCode::TDecoded d = dc_[index]->Decode(reader.Peek());
+    if (!d.length || d.symbol > 11) return false;
+    reader.Skip(d.length);
+    int& predictor = state.predictors[index];
+    if (d.symbol) predictor += ExtendValue(Bits(reader, d.symbol), d.symbol);
+    const int value = predictor * (1 << header_.Al);
+    if (value > (1 << kMaxBits) || value < -(1 << kMaxBits)) return false;
+    block[0] = JCOEF(value);
+    return true;
+  }
+
+  bool DcRefine(TBitReader& reader, JCOEF* block) const {
+    if (Bits(reader, 1)) block[0] = JCOEF(block[0] | (1 << header_.Al));
+    return true;
+  }
+
+  bool AcFirst(TBitReader& reader, TScanState& state, JCOEF* block) const {
+    if (state.endOfBandRun) {
+      --state.endOfBandRun;
+      return true;
+    }
+    const THuffmanCode& ac = *ac_[0];
+    for (int k = header_.Ss; k <= header_.Se; ++k) {
+      const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
+      if (!d.length) return false;
+      reader.Skip(d.length);
+      const int run = d.symbol >> 4, size = d.symbol & 15;
+      if (size) {
+        k += run;
+        if (k > header_.Se || size > 10) return false;
+        block[kZigzagToNatural[std::size_t(k)]] = JCOEF(ExtendValue(Bits(reader, size), size) * (1 << header_.Al));
+      } else if (run == 15) {
+        k += 15;
+      } else {
+        state.endOfBandRun = (1u << run) + Bits(reader, run) - 1;
+        break;
+      }
+    }
+    return true;
+  }
+
+  // libjpeg's reading of a refinement: each coefficient already nonzero
+  // takes a correction bit wherever the coding passes it.
+  bool AcRefine(TBitReader& reader, TScanState& state, JCOEF* block) const {
+    const int plus = 1 << header_.Al, minus = -plus;
+    auto correct = [&](JCOEF& coefficient) {
+      if (Bits(reader, 1) && (coefficient & plus) == 0) coefficient = JCOEF(coefficient + (coefficient >= 0 ? plus : minus));
+    };
+    int k = header_.Ss;
+    if (state.endOfBandRun == 0) {
+      const THuffmanCode& ac = *ac_[0];
+      for (; k <= header_.Se; ++k) {
+        const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
+        if (!d.length) return false;
+        reader.Skip(d.length);
+        int run = d.symbol >> 4;
+        const int size = d.symbol & 15;
+        int value = 0;
+        if (size) {
+          if (size != 1) return false;
+          value = Bits(reader, 1) ? plus : minus;
+        } else if (run != 15) {
+          state.endOfBandRun = (1u << run) + Bits(reader, run);
+          break;
+        }
+        // Past `run` zero coefficients (correcting the nonzero ones on the
+        // way) to where the new one goes.
+        for (; k <= header_.Se; ++k) {
+          JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
+          if (coefficient != 0) {
+            correct(coefficient);
+          } else {
+            if (run == 0) break;
+            --run;
+          }
+        }
+        if (value) {
+          if (k > header_.Se) return false;
+          block[kZigzagToNatural[std::size_t(k)]] = JCOEF(value);
+        }
+      }
+    }
+    if (state.endOfBandRun) {
+      for (; k <= header_.Se; ++k) {
+        JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
+        if (coefficient != 0) correct(coefficient);
+      }
+      --state.endOfBandRun;
+    }
+    return true;
+  }
+
+  const TScanHeader& header_;
+  std::vector<const THuffmanCode*> dc_, ac_;
+};
+
+}  // namespace
+
+bool ReadScanHeader(std::span<const std::uint8_t> sos, const TJpegFrame& frame, TScanHeader& header) {
+  header = {};
+  if (sos.size() < 5) return false;
+  const std::size_t count = sos[4];
+  if (count == 0 || count > 4 || sos.size() < 5 + 2 * count + 3) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    int index = -1;
+    for (std::size_t c = 0; c < frame.components.size(); ++c)
+      if (frame.components[c].id == sos[5 + 2 * i]) index = int(c);
+    if (index < 0 || std::find(header.components.begin(), header.components.end(), index) != header.components.end())
+      return false;
+    header.components.push_back(index);
+    header.dcTables.push_back(sos[6 + 2 * i] >> 4);
+    header.acTables.push_back(sos[6 + 2 * i] & 15);
+  }
+  const std::size_t p = 5 + 2 * count;
+  header.Ss = sos[p];
+  header.Se = sos[p + 1];
+  header.Ah = sos[p + 2] >> 4;
+  header.Al = sos[p + 2] & 15;
+  // The rules libjpeg holds a progressive scan to.
+  if (header.Al > 13 || header.Ah > 13) return false;
+  if (header.IsDc()) return header.Se == 0;
+  return header.Se >= header.Ss && header.Se <= 63 && count == 1;
+}
+
+bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
+  for (std::size_t p = 0; p < payload.size();) {
+    if (payload.size() - p < 17) return false;
+    const int tableClass = payload[p] >> 4, number = payload[p] & 15;
+    if (tableClass > 1 || number > 3) return false;
+    JHUFF_TBL table{};
+    std::size_t count = 0;
+    for (int length = 1; length <= 16; ++length) {
+      table.bits[length] = payload[p + std::size_t(length)];
+      count += table.bits[length];
+    }
+    p += 17;
+    if (count > 256 || payload.size() - p < count) return false;
+    std::copy_n(payload.begin() + std::ptrdiff_t(p), count, table.huffval);
+    p += count;
+    const std::size_t slot = std::size_t(tableClass * 4 + number);
+    defined_[slot] = codes_[slot].Assign(table);
+  }
+  return true;
+}
+
+bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
+                           const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
+                           TCoefficientWindow& image) {
+  std::vector<const THuffmanCode*> dc, ac;
+  for (std::size_t i = 0; i < header.components.size(); ++i) {
+    if (header.IsDc() && !header.IsRefinement()) {
+      dc.push_back(tables.Dc(header.dcTables[i]));
+      if (!dc.back()) return false;
+    }
+    if (!header.IsDc()) {
+      ac.push_back(tables.Ac(header.acTables[i]));
+      if (!ac.back()) return false;
+    }
+  }
+  const TMcuLayout layout = MakeMcuLayout(frame, header.components);
+  const std::size_t intervals = restartInterval ? (layout.Count() + restartInterval - 1) / restartInterval : 1;
+  if (scan.intervals.size() != intervals) return false;
+  const TScanDecoder decoder(header, std::move(dc), std::move(ac));
+  JCOEF padding[64];  // blocks of an MCU past the picture's edge
+  std::size_t mcu = 0;
+  for (const TJpegInterval& span : scan.intervals) {
+    const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
+    TBitReader reader(data, 0);
+    TScanState state;
+    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
+    for (; mcu < end; ++mcu)
+      for (const TMcuLayout::TSlot& slot : layout.slots) {
+        int row, column;
+        layout.BlockOf(mcu, slot, row, column);
+        TBlockGrid& grid = image.components[std::size_t(slot.component)];
+        JCOEF* block = grid.Contains(row, column) ? grid.Block(row, column) : padding;
+        if (block == padding) std::fill_n(padding, 64, JCOEF(0));
+        if (!decoder.Block(reader, state, std::size_t(slot.scanIndex), block)) return false;
+      }
+    if (reader.Position() > data.Bits()) return false;
+  }
+  return true;
+}
+
+bool DecodeProgressiveFile(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                           const TJpegFrame& frame, TCoefficientWindow& image) {
+  THuffmanTables tables;
+  unsigned restartInterval = 0;
+  std::size_t next = 0;  // the next scan
+  for (std::size_t i = 0; i < structure.segments.size(); ++i) {
+    const TJpegSegment& segment = structure.segments[i];
+    const std::span<const std::uint8_t> bytes = segment.Bytes(file);
+    if (bytes.size() < 4) continue;
+    const std::span<const std::uint8_t> payload = bytes.subspan(4);
+    if (segment.marker == kMarkerDht && !tables.Define(payload)) return false;
+    if (segment.marker == kMarkerDri) {
+      if (payload.size() != 2) return false;
+      restartInterval = unsigned(payload[0]) << 8 | payload[1];
+    }
+    if (segment.marker != kMarkerSos) continue;
+    if (next >= structure.scans.size() || structure.scans[next].header != i) return false;
+    TScanHeader header;
+    if (!ReadScanHeader(bytes, frame, header) ||
+        !DecodeProgressiveScan(file, structure.scans[next], header, tables, frame, restartInterval, image))
+      return false;
+    ++next;
+  }
+  return next == structure.scans.size();
+}
+
+}  // namespace glintmend
