@@ -288,7 +288,7 @@ TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
       TLosslessReport report;
       const TBytes out = Repaired(source, spots, fast, &report);
       EXPECT_GT(report.changedBlocks, 0u);
-      EXPECT_EQ(report.fastPath, fast && !coding.progressive && !coding.arithmetic && !coding.scanPerComponent);
+      EXPECT_EQ(report.fastPath, fast && !coding.arithmetic && !coding.scanPerComponent);
       EXPECT_EQ(WarningsOf(out), 0);
       EXPECT_TRUE(SameFrame(before, ReadCoefficients(out)));
       EXPECT_EQ(Segments(out), Segments(source));
@@ -369,6 +369,38 @@ TEST(JpegLosslessRepair, FillBytesBeforeAStuffedZeroReadAsLibjpegReadsThem) {
       const TCoefficients b = ReadCoefficients(Repaired(file, spots, false));
       for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
     }
+}
+
+// Progressive scans patched in place: every scan kind, with and without
+// restart markers, wherever the spot is, decodes cleanly to the
+// coefficients of libjpeg's rewrite. A table that lacks a symbol the new
+// coding needs sends the file to the rewrite.
+TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficients) {
+  if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
+  int patched = 0, rewritten = 0;
+  for (const char* source : {"libjpeg-turbo/testorig.jpg", "go/video-001.jpeg"}) {
+    for (const TProgressiveScript& script : kProgressiveScripts) {
+      const jpegtest::TToolOutput file = Jpegtran(TestData(source), script);
+      ASSERT_TRUE(file.ok);
+      const TCoefficients before = ReadCoefficients(file.bytes);
+      for (int y = 2; y < before.height; y += 31)
+        for (int x = 3; x < before.width; x += 37) {
+          SCOPED_TRACE(::testing::Message() << source << ", " << script.name << ", spot at " << x << "," << y);
+          const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), 7},
+                                         {std::int16_t(before.width - 1), std::int16_t(before.height - 1), 3}};
+          TLosslessReport report;
+          const TBytes fast = Repaired(file.bytes, spots, true, &report);
+          (report.fastPath ? patched : rewritten) += 1;
+          EXPECT_EQ(WarningsOf(fast), 0);
+          EXPECT_EQ(Segments(fast), Segments(file.bytes));
+          EXPECT_EQ(ScanHeaders(fast), ScanHeaders(file.bytes));
+          const TCoefficients a = ReadCoefficients(fast), b = ReadCoefficients(Repaired(file.bytes, spots, false));
+          for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+        }
+    }
+  }
+  EXPECT_GT(patched, rewritten);
+  std::printf("progressive: %d repairs patched in place, %d rewritten for a missing symbol\n", patched, rewritten);
 }
 
 // ---- Refusals -------------------------------------------------------------

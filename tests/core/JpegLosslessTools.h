@@ -198,6 +198,37 @@ struct TSquaredError {
   }
 };
 
+// jpegtran's progressive codings, each scan kind among them.
+struct TProgressiveScript {
+  const char* name;
+  const char* options;  // jpegtran's
+  const char* scans;    // its -scans file, if any
+};
+
+inline const TProgressiveScript kProgressiveScripts[] = {
+    {"simple progression, optimised tables", "-progressive", nullptr},
+    {"simple progression, restart every MCU row", "-progressive -restart 1", nullptr},
+    {"simple progression, restart every 7 MCUs", "-progressive -restart 7B", nullptr},
+    {"DC first and AC first only, DC not interleaved", "",
+     "0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 0: 1 63 0 0; 2: 1 63 0 0; 1: 1 63 0 0;"},
+    {"deep refinements, split bands", "-restart 3B",
+     "0,1,2: 0 0 0 3; 0,1,2: 0 0 3 2; 0: 1 5 0 3; 0: 6 63 0 2; 1: 1 63 0 1; 2: 1 63 0 1; 0,1,2: 0 0 2 1;"
+     "0: 1 5 3 2; 0: 1 63 2 1; 0,1,2: 0 0 1 0; 0: 1 63 1 0; 1: 1 63 1 0; 2: 1 63 1 0;"},
+};
+
+// A file made progressive by jpegtran with a script (not ok when jpegtran
+// is missing).
+inline jpegtest::TToolOutput Jpegtran(const std::string& source, const TProgressiveScript& script) {
+  jpegtest::TScratchDir dir;
+  std::string command = "jpegtran -copy none " + std::string(script.options);
+  if (script.scans) {
+    const std::string text = script.scans;
+    jpegtest::WriteFile(dir.Path() + "/scans.txt", TBytes(text.begin(), text.end()));
+    command += " -scans " + jpegtest::Quoted(dir.Path() + "/scans.txt");
+  }
+  return jpegtest::RunTool(command + " " + jpegtest::Quoted(source));
+}
+
 // The corpus JPEGs the repair takes: every decodable colour or grey file
 // (not the 12-bit one, the CMYK one or the unfinished progressive one).
 inline std::vector<std::string> CorpusFiles() {

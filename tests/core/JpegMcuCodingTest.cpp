@@ -82,5 +82,30 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
   EXPECT_GT(sameBytes, 0);
 }
 
+// Copying stretches of bits, as the patching copies what lies between the
+// blocks it codes anew: within one byte, across bytes, past stuffing,
+// from any bit to any bit.
+TEST(JpegMcuCoding, CopiesAnyStretchOfBits) {
+  const std::vector<std::uint8_t> stuffed = {0xB6, 0xFF, 0x00, 0x5A, 0x3C, 0xFF, 0xFF, 0x00, 0x81, 0x7E};
+  const TEntropyData data(stuffed);
+  ASSERT_EQ(data.Size(), 7u);
+  auto bit = [&](std::size_t i) { return (data.Byte(i / 8) >> (7 - i % 8)) & 1; };
+  for (std::size_t from = 0; from <= data.Bits(); ++from)
+    for (std::size_t to = from; to <= data.Bits(); ++to)
+      for (int lead = 0; lead < 8; lead += 3) {
+        std::vector<std::uint8_t> out;
+        TBitWriter writer(out);
+        writer.Put(0, lead);
+        writer.Copy(data, from, to);
+        writer.PadWithOnes();
+        const TEntropyData written(out);
+        ASSERT_EQ(written.Bits(), (std::size_t(lead) + to - from + 7) / 8 * 8) << from << " to " << to;
+        for (std::size_t i = from; i < to; ++i) {
+          const std::size_t j = std::size_t(lead) + i - from;
+          ASSERT_EQ((written.Byte(j / 8) >> (7 - j % 8)) & 1, bit(i)) << from << " to " << to << ", bit " << i;
+        }
+      }
+}
+
 }  // namespace
 }  // namespace glintmend

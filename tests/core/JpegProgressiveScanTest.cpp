@@ -23,43 +23,20 @@ bool DecodeOurselves(const TBytes& file, TCoefficients& result) {
   testing::OpenJpeg(d, file);
   const TJpegFrame frame = ReadJpegFrame(d.cinfo);
   TCoefficientWindow image = MakeCoefficientWindow(frame, {0, 0, frame.IMcuColumns(), frame.IMcuRows()});
-  if (!DecodeProgressiveFile(file, ReadJpegStructure(file), frame, image)) return false;
+  std::vector<TProgressiveScan> scans;
+  if (!ReadProgressiveScans(file, ReadJpegStructure(file), frame, image, scans)) return false;
   result = ReadCoefficients(file);  // the layout; the blocks are replaced
   for (std::size_t c = 0; c < result.components.size(); ++c) result.components[c].blocks = image.components[c].coefficients;
   return true;
 }
 
-struct TScript {
-  const char* name;
-  const char* options;  // jpegtran's
-  const char* scans;    // its -scans file, if any
-};
-
-const TScript kScripts[] = {
-    {"simple progression, optimised tables", "-progressive", nullptr},
-    {"simple progression, restart every MCU row", "-progressive -restart 1", nullptr},
-    {"simple progression, restart every 7 MCUs", "-progressive -restart 7B", nullptr},
-    {"DC first and AC first only, DC not interleaved", "",
-     "0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 0: 1 63 0 0; 2: 1 63 0 0; 1: 1 63 0 0;"},
-    {"deep refinements, split bands", "-restart 3B",
-     "0,1,2: 0 0 0 3; 0,1,2: 0 0 3 2; 0: 1 5 0 3; 0: 6 63 0 2; 1: 1 63 0 1; 2: 1 63 0 1; 0,1,2: 0 0 2 1;"
-     "0: 1 5 3 2; 0: 1 63 2 1; 0,1,2: 0 0 1 0; 0: 1 63 1 0; 1: 1 63 1 0; 2: 1 63 1 0;"},
-};
-
 TEST(JpegProgressiveScan, ReadsEveryScanKindAsLibjpeg) {
   if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
-  jpegtest::TScratchDir dir;
   int files = 0;
   for (const char* source : {"libjpeg-turbo/testorig.jpg", "go/video-001.jpeg", "go/video-001.q50.444.jpeg"}) {
-    for (const TScript& script : kScripts) {
+    for (const TProgressiveScript& script : kProgressiveScripts) {
       SCOPED_TRACE(std::string(source) + ", " + script.name);
-      std::string command = "jpegtran -copy none " + std::string(script.options);
-      if (script.scans) {
-        const std::string text = script.scans;
-        jpegtest::WriteFile(dir.Path() + "/scans.txt", TBytes(text.begin(), text.end()));
-        command += " -scans " + jpegtest::Quoted(dir.Path() + "/scans.txt");
-      }
-      const jpegtest::TToolOutput out = jpegtest::RunTool(command + " " + jpegtest::Quoted(TestData(source)));
+      const jpegtest::TToolOutput out = Jpegtran(TestData(source), script);
       ASSERT_TRUE(out.ok);
       ASSERT_EQ(WarningsOf(out.bytes), 0);
       TCoefficients ours;

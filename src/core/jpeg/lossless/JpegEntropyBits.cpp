@@ -62,6 +62,7 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
     const int shift = int(8 - from % 8) - head;
     Put(std::uint32_t(data.Byte(from / 8) >> shift), head);
     from += std::size_t(head);
+    if (from == to) return;  // within one byte: the tail below would add its bits again
   }
   // Whole bytes, read past their stuffing, each split over two output
   // bytes unless in step, and stuffed again.

@@ -14,15 +14,6 @@ constexpr const std::array<int, 64>& kNatural = kZigzagToNatural;
 // decoded DC values stay far inside what a JCOEF holds.
 constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
 
-inline int BitLength(int value) {
-  const unsigned magnitude = unsigned(std::abs(value));
-  return magnitude ? 32 - __builtin_clz(magnitude) : 0;
-}
-
-inline std::uint32_t ValueBits(int value, int size) {
-  return std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
-}
-
 }  // namespace
 
 TMcuLayout MakeMcuLayout(const TJpegFrame& frame, const std::vector<int>& scanComponents) {

@@ -1,6 +1,8 @@
 #include "core/jpeg/lossless/JpegProgressiveScan.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
@@ -9,7 +11,7 @@ namespace glintmend {
 
 namespace {
 
-constexpr std::uint8_t kMarkerDht = 0xC4, kMarkerDri = 0xDD;
+constexpr std::uint8_t kMarkerDht = 0xC4, kMarkerDri = 0xDD, kMarkerDqt = 0xDB;
 
 // Coefficients a refinement may leave, as libjpeg keeps them.
 constexpr int kMaxBits = 14;
@@ -137,6 +139,38 @@ class TScanDecoder {
   std::vector<const THuffmanCode*> dc_, ac_;
 };
 
+// The scan script as libjpeg holds it: a refinement follows the scan it
+// refines by one bit, an AC scan comes after its component's DC, and every
+// coefficient ends refined to its last bit (else libjpeg smooths the
+// blocks, which the repair does not do).
+class TProgression {
+ public:
+  explicit TProgression(std::size_t components) : bits_(components) {
+    for (auto& c : bits_) c.fill(-1);
+  }
+  bool Take(const TScanHeader& h) {
+    for (int c : h.components) {
+      std::array<int, 64>& bits = bits_[std::size_t(c)];
+      if (h.Ss > 0 && bits[0] < 0) return false;
+      for (int k = h.Ss; k <= h.Se; ++k) {
+        const int had = bits[std::size_t(k)];
+        if (h.IsRefinement() ? (had != h.Ah || h.Al != h.Ah - 1) : had >= 0) return false;
+        bits[std::size_t(k)] = h.Al;
+      }
+    }
+    return true;
+  }
+  bool Finished() const {
+    for (const auto& c : bits_)
+      for (int b : c)
+        if (b != 0) return false;
+    return true;
+  }
+
+ private:
+  std::vector<std::array<int, 64>> bits_;
+};
+
 }  // namespace
 
 bool ReadScanHeader(std::span<const std::uint8_t> sos, const TJpegFrame& frame, TScanHeader& header) {
@@ -188,7 +222,7 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
 
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image) {
+                           TCoefficientWindow& image, TScanPositions* positions) {
   std::vector<const THuffmanCode*> dc, ac;
   for (std::size_t i = 0; i < header.components.size(); ++i) {
     if (header.IsDc() && !header.IsRefinement()) {
@@ -204,14 +238,25 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
   const std::size_t intervals = restartInterval ? (layout.Count() + restartInterval - 1) / restartInterval : 1;
   if (scan.intervals.size() != intervals) return false;
   const TScanDecoder decoder(header, std::move(dc), std::move(ac));
+  if (positions) {
+    *positions = {};
+    positions->starts.reserve(layout.Count());
+    positions->fresh.reserve(layout.Count());
+  }
   JCOEF padding[64];  // blocks of an MCU past the picture's edge
   std::size_t mcu = 0;
   for (const TJpegInterval& span : scan.intervals) {
     const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
+    // Positions are kept in 32 bits.
+    if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
     TBitReader reader(data, 0);
     TScanState state;
     const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
-    for (; mcu < end; ++mcu)
+    for (; mcu < end; ++mcu) {
+      if (positions) {
+        positions->starts.push_back(std::uint32_t(reader.Position()));
+        positions->fresh.push_back(state.endOfBandRun == 0);
+      }
       for (const TMcuLayout::TSlot& slot : layout.slots) {
         int row, column;
         layout.BlockOf(mcu, slot, row, column);
@@ -220,35 +265,154 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
         if (block == padding) std::fill_n(padding, 64, JCOEF(0));
         if (!decoder.Block(reader, state, std::size_t(slot.scanIndex), block)) return false;
       }
+    }
     if (reader.Position() > data.Bits()) return false;
+    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
   }
   return true;
 }
 
-bool DecodeProgressiveFile(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                           const TJpegFrame& frame, TCoefficientWindow& image) {
-  THuffmanTables tables;
+int ScanView(const TScanHeader& header, int k, int value) {
+  if (k == 0) return header.IsRefinement() ? (value >> header.Al) & 1 : value >> header.Al;
+  const int magnitude = std::abs(value) >> header.Al;
+  return value < 0 ? -magnitude : magnitude;
+}
+
+bool TProgressiveEncoder::Symbol(const THuffmanCode* code, int symbol) {
+  if (!code->Has(std::uint8_t(symbol))) return false;
+  writer_.Put(code->Code(std::uint8_t(symbol)), code->Size(std::uint8_t(symbol)));
+  return true;
+}
+
+// The end-of-band run waiting, then the correction bits of its blocks.
+bool TProgressiveEncoder::FlushRun() {
+  if (endOfBandRun_ == 0) return true;
+  const int bits = 31 - __builtin_clz(endOfBandRun_);
+  if (!Symbol(ac_[0], bits << 4)) return false;
+  if (bits) writer_.Put(endOfBandRun_ & ((1u << bits) - 1), bits);
+  endOfBandRun_ = 0;
+  for (std::uint8_t bit : runBits_) writer_.Put(bit, 1);
+  runBits_.clear();
+  return true;
+}
+
+bool TProgressiveEncoder::Block(std::size_t index, const JCOEF* block) {
+  if (!header_.IsDc()) return header_.IsRefinement() ? AcRefine(block) : AcFirst(block);
+  if (header_.IsRefinement()) {
+    writer_.Put(std::uint32_t(ScanView(header_, 0, block[0])), 1);
+    return true;
+  }
+  const int value = ScanView(header_, 0, block[0]);
+  const int difference = value - predictors_[index];
+  predictors_[index] = value;
+  const int size = BitLength(difference);
+  if (size > 11 || !Symbol(dc_[index], size)) return false;
+  if (size) writer_.Put(ValueBits(difference, size), size);
+  return true;
+}
+
+bool TProgressiveEncoder::AcFirst(const JCOEF* block) {
+  int run = 0;
+  for (int k = header_.Ss; k <= header_.Se; ++k) {
+    const int value = ScanView(header_, k, block[kZigzagToNatural[std::size_t(k)]]);
+    if (value == 0) {
+      ++run;
+      continue;
+    }
+    if (!FlushRun()) return false;
+    for (; run > 15; run -= 16)
+      if (!Symbol(ac_[0], 0xF0)) return false;
+    const int size = BitLength(value);
+    if (size > 10 || !Symbol(ac_[0], run << 4 | size)) return false;
+    writer_.Put(ValueBits(value, size), size);
+    run = 0;
+  }
+  if (run > 0 && ++endOfBandRun_ == 0x7FFF) return FlushRun();
+  return true;
+}
+
+// As libjpeg codes a refinement: correction bits of coefficients already
+// nonzero wait until the next symbol (or the end-of-band run) is sent.
+bool TProgressiveEncoder::AcRefine(const JCOEF* block) {
+  std::array<int, 64> magnitude{};
+  int lastNew = -1;  // the last coefficient that becomes nonzero here
+  for (int k = header_.Ss; k <= header_.Se; ++k) {
+    magnitude[std::size_t(k)] = std::abs(int(block[kZigzagToNatural[std::size_t(k)]])) >> header_.Al;
+    if (magnitude[std::size_t(k)] == 1) lastNew = k;
+  }
+  std::vector<std::uint8_t> pending;  // this block's correction bits
+  int run = 0;
+  for (int k = header_.Ss; k <= header_.Se; ++k) {
+    const int m = magnitude[std::size_t(k)];
+    if (m == 0) {
+      ++run;
+      continue;
+    }
+    for (; run > 15 && k <= lastNew; run -= 16) {
+      if (!FlushRun() || !Symbol(ac_[0], 0xF0)) return false;
+      for (std::uint8_t bit : pending) writer_.Put(bit, 1);
+      pending.clear();
+    }
+    if (m > 1) {
+      pending.push_back(std::uint8_t(m & 1));
+      continue;
+    }
+    if (!FlushRun() || !Symbol(ac_[0], run << 4 | 1)) return false;
+    writer_.Put(block[kZigzagToNatural[std::size_t(k)]] < 0 ? 0 : 1, 1);
+    for (std::uint8_t bit : pending) writer_.Put(bit, 1);
+    pending.clear();
+    run = 0;
+  }
+  if (run > 0 || !pending.empty()) {
+    ++endOfBandRun_;
+    runBits_.insert(runBits_.end(), pending.begin(), pending.end());
+    // libjpeg's limits: a run symbol's range, and its buffer of correction bits.
+    if (endOfBandRun_ == 0x7FFF || runBits_.size() > 1000 - 64 + 1) return FlushRun();
+  }
+  return true;
+}
+
+bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure, const TJpegFrame& frame,
+               TCoefficientWindow& image, std::vector<TProgressiveScan>& scans) {
+  auto tables = std::make_shared<THuffmanTables>();
   unsigned restartInterval = 0;
-  std::size_t next = 0;  // the next scan
+  TProgression progression(frame.components.size());
+  std::size_t next = 0;
   for (std::size_t i = 0; i < structure.segments.size(); ++i) {
     const TJpegSegment& segment = structure.segments[i];
     const std::span<const std::uint8_t> bytes = segment.Bytes(file);
     if (bytes.size() < 4) continue;
     const std::span<const std::uint8_t> payload = bytes.subspan(4);
-    if (segment.marker == kMarkerDht && !tables.Define(payload)) return false;
+    if (segment.marker == kMarkerDqt && next > 0) return false;  // tables latched otherwise
+    if (segment.marker == kMarkerDht) {
+      auto changed = std::make_shared<THuffmanTables>(*tables);
+      if (!changed->Define(payload)) return false;
+      tables = std::move(changed);
+    }
     if (segment.marker == kMarkerDri) {
       if (payload.size() != 2) return false;
       restartInterval = unsigned(payload[0]) << 8 | payload[1];
     }
     if (segment.marker != kMarkerSos) continue;
     if (next >= structure.scans.size() || structure.scans[next].header != i) return false;
-    TScanHeader header;
-    if (!ReadScanHeader(bytes, frame, header) ||
-        !DecodeProgressiveScan(file, structure.scans[next], header, tables, frame, restartInterval, image))
+    TProgressiveScan scan;
+    if (!ReadScanHeader(bytes, frame, scan.header) || !progression.Take(scan.header)) return false;
+    scan.tables = tables;
+    scan.restartInterval = restartInterval;
+    scan.layout = MakeMcuLayout(frame, scan.header.components);
+    const TJpegScan& where = structure.scans[next];
+    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions))
       return false;
+    // Whole bytes left over in an interval are data libjpeg would warn of.
+    for (std::size_t k = 0; k < where.intervals.size(); ++k) {
+      const TJpegInterval& span = where.intervals[k];
+      if (TEntropyData(file.subspan(span.begin, span.end - span.begin)).Size() > (scan.positions.ends[k] + 7) / 8)
+        return false;
+    }
+    scans.push_back(std::move(scan));
     ++next;
   }
-  return next == structure.scans.size();
+  return next == structure.scans.size() && progression.Finished();
 }
 
 }  // namespace glintmend
