@@ -37,11 +37,14 @@ mkdir -p "$SETS"
 make_kind() {  # KIND -> its file, made once
   local out=$SETS/$1.jpg
   if [ ! -s "$out" ]; then
+    # jpegtran writes baseline unless told otherwise: each kind says all it is.
     case $1 in
       baseline) cp "$LARGE/p1.jpg" "$out" ;;
       optimised) jpegtran -copy all -optimize "$LARGE/p1.jpg" > "$out" ;;
       progressive) jpegtran -copy all -progressive "$LARGE/p1.jpg" > "$out" ;;
-      *-rst) make_kind "${1%-rst}" > /dev/null && jpegtran -copy all -restart 1 "$SETS/${1%-rst}.jpg" > "$out" ;;
+      baseline-rst) jpegtran -copy all -restart 1 "$LARGE/p1.jpg" > "$out" ;;
+      optimised-rst) jpegtran -copy all -optimize -restart 1 "$LARGE/p1.jpg" > "$out" ;;
+      progressive-rst) jpegtran -copy all -progressive -restart 1 "$LARGE/p1.jpg" > "$out" ;;
     esac
   fi
   echo "$out"

@@ -169,12 +169,20 @@ bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStruct
   if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
   const TJpegFrame frame = ReadJpegFrame(*cinfo);
   TCoefficientWindow image = WholeImage(frame);
+  const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
+  std::vector<TIMcuRect> windows;
+  for (const TRepairGroup& group : groups) windows.push_back(group.window);
+  if (windows.empty()) {
+    if (changedBlocks) *changedBlocks = 0;
+    out.assign(file.begin(), file.end());
+    return true;
+  }
   std::vector<TProgressiveScan> scans;
-  if (!ReadProgressiveScans(file, structure, frame, image, scans)) return false;
+  if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return false;
 
   // Repair the windows, and put the changed blocks back, keeping what they held.
   std::vector<TOldBlock> changed;
-  for (const TRepairGroup& group : PlanRepairGroups(frame, spots)) {
+  for (const TRepairGroup& group : groups) {
     TCoefficientWindow window = MakeCoefficientWindow(frame, group.window);
     for (std::size_t c = 0; c < window.components.size(); ++c) {
       TBlockGrid& grid = window.components[c];

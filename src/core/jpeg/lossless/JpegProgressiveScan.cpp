@@ -171,6 +171,30 @@ class TProgression {
   std::vector<std::array<int, 64>> bits_;
 };
 
+// The intervals of a scan that hold a block of the windows.
+std::vector<bool> IntervalsHolding(const TProgressiveScan& scan, const TJpegFrame& frame,
+                                   std::span<const TIMcuRect> windows) {
+  const TMcuLayout& layout = scan.layout;
+  const std::size_t restart = scan.restartInterval;
+  std::vector<bool> holding((layout.Count() + restart - 1) / restart, false);
+  const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
+  for (const TIMcuRect& w : windows) {
+    int left = w.column, top = w.row, right = w.Right(), bottom = w.Bottom();
+    if (!layout.interleaved) {
+      left *= single.h;
+      top *= single.v;
+      right = std::min(right * single.h, layout.columns);
+      bottom = std::min(bottom * single.v, layout.rows);
+    }
+    for (int row = top; row < bottom && left < right; ++row) {
+      const std::size_t first = std::size_t(row) * std::size_t(layout.columns);
+      for (std::size_t i = (first + std::size_t(left)) / restart; i <= (first + std::size_t(right) - 1) / restart; ++i)
+        holding[i] = true;
+    }
+  }
+  return holding;
+}
+
 }  // namespace
 
 bool ReadScanHeader(std::span<const std::uint8_t> sos, const TJpegFrame& frame, TScanHeader& header) {
@@ -222,7 +246,8 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
 
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TScanPositions* positions) {
+                           TCoefficientWindow& image, TScanPositions* positions,
+                           const std::vector<bool>* intervalsToRead) {
   std::vector<const THuffmanCode*> dc, ac;
   for (std::size_t i = 0; i < header.components.size(); ++i) {
     if (header.IsDc() && !header.IsRefinement()) {
@@ -245,13 +270,23 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
   }
   JCOEF padding[64];  // blocks of an MCU past the picture's edge
   std::size_t mcu = 0;
-  for (const TJpegInterval& span : scan.intervals) {
+  for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
+    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
+    if (intervalsToRead && !(*intervalsToRead)[interval]) {
+      if (positions) {
+        positions->starts.resize(end, 0);
+        positions->fresh.resize(end, false);
+        positions->ends.push_back(0);
+      }
+      mcu = end;
+      continue;
+    }
+    const TJpegInterval& span = scan.intervals[interval];
     const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
     // Positions are kept in 32 bits.
     if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
     TBitReader reader(data, 0);
     TScanState state;
-    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
     for (; mcu < end; ++mcu) {
       if (positions) {
         positions->starts.push_back(std::uint32_t(reader.Position()));
@@ -372,8 +407,23 @@ bool TProgressiveEncoder::AcRefine(const JCOEF* block) {
   return true;
 }
 
-bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure, const TJpegFrame& frame,
-               TCoefficientWindow& image, std::vector<TProgressiveScan>& scans) {
+bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
+                          std::span<const TIMcuRect> windows) {
+  // Only intervals that hold a block of the windows are read when every
+  // scan has the same restart interval: a refinement then finds the blocks
+  // of its intervals read by the scans before it.
+  bool someIntervals = !windows.empty();
+  {
+    unsigned interval = 0;
+    std::vector<unsigned> atScans;
+    for (const TJpegSegment& segment : structure.segments) {
+      const std::span<const std::uint8_t> bytes = segment.Bytes(file);
+      if (segment.marker == kMarkerDri && bytes.size() == 6) interval = unsigned(bytes[4]) << 8 | bytes[5];
+      if (segment.marker == kMarkerSos) atScans.push_back(interval);
+    }
+    for (unsigned each : atScans) someIntervals = someIntervals && each == atScans.front() && each != 0;
+  }
   auto tables = std::make_shared<THuffmanTables>();
   unsigned restartInterval = 0;
   TProgression progression(frame.components.size());
@@ -401,10 +451,15 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.restartInterval = restartInterval;
     scan.layout = MakeMcuLayout(frame, scan.header.components);
     const TJpegScan& where = structure.scans[next];
-    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions))
+    const bool some = someIntervals;
+    const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
+    if (some && toRead.size() != where.intervals.size()) return false;
+    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
+                               some ? &toRead : nullptr))
       return false;
     // Whole bytes left over in an interval are data libjpeg would warn of.
     for (std::size_t k = 0; k < where.intervals.size(); ++k) {
+      if (some && !toRead[k]) continue;
       const TJpegInterval& span = where.intervals[k];
       if (TEntropyData(file.subspan(span.begin, span.end - span.begin)).Size() > (scan.positions.ends[k] + 7) / 8)
         return false;

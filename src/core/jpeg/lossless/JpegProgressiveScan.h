@@ -64,13 +64,15 @@ struct TScanPositions {
 
 // Decodes one scan into the blocks of `image` (a window over the whole
 // picture), adding to what the scans before it left there, and notes where
-// its units lie when `positions` is given. False where the data do not
+// its units lie when `positions` is given; only the intervals marked in
+// `intervalsToRead` when given (the others' positions are zeros). False where the data do not
 // decode (a code the table lacks, a band overrun, a correction symbol
 // libjpeg would warn of) or the scan's intervals do not match the restart
 // interval.
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TScanPositions* positions = nullptr);
+                           TCoefficientWindow& image, TScanPositions* positions = nullptr,
+                           const std::vector<bool>* intervalsToRead = nullptr);
 
 // Codes blocks of a progressive scan from the coefficients they hold after
 // every scan, with the scan's tables, as libjpeg codes them.
@@ -130,8 +132,11 @@ struct TProgressiveScan {
 // with the tables and restart interval each one finds. False as there, for
 // a malformed DHT, DRI or SOS, a DQT after the first scan, whole bytes left
 // over in an interval, and a scan script libjpeg would warn of or that
-// leaves a coefficient short of its last bit.
+// leaves a coefficient short of its last bit. Given windows, where every
+// scan has the same restart interval, only the intervals that hold their
+// blocks are read.
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans);
+                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
+                          std::span<const TIMcuRect> windows = {});
 
 }  // namespace glintmend
