@@ -176,6 +176,7 @@ std::vector<bool> IntervalsHolding(const TProgressiveScan& scan, const TJpegFram
                                    std::span<const TIMcuRect> windows) {
   const TMcuLayout& layout = scan.layout;
   const std::size_t restart = scan.restartInterval;
+  if (restart == 0) return {true};
   std::vector<bool> holding((layout.Count() + restart - 1) / restart, false);
   const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
   for (const TIMcuRect& w : windows) {
@@ -410,19 +411,26 @@ bool TProgressiveEncoder::AcRefine(const JCOEF* block) {
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                           const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows) {
-  // Only intervals that hold a block of the windows are read when every
-  // scan has the same restart interval: a refinement then finds the blocks
-  // of its intervals read by the scans before it.
+  // Only intervals that hold a block of the windows are read when the AC
+  // scans of each component share one restart interval: a refinement then
+  // finds the blocks of its intervals read by the scans before it (DC
+  // refinements need nothing of them).
   bool someIntervals = !windows.empty();
   {
     unsigned interval = 0;
-    std::vector<unsigned> atScans;
+    std::array<unsigned, 256> acInterval{};  // by component id; 0: no AC scan yet
     for (const TJpegSegment& segment : structure.segments) {
       const std::span<const std::uint8_t> bytes = segment.Bytes(file);
       if (segment.marker == kMarkerDri && bytes.size() == 6) interval = unsigned(bytes[4]) << 8 | bytes[5];
-      if (segment.marker == kMarkerSos) atScans.push_back(interval);
+      if (segment.marker != kMarkerSos || bytes.size() < 6) continue;
+      const std::size_t count = bytes[4];
+      if (bytes.size() < 5 + 2 * count + 3 || bytes[5 + 2 * count] == 0) continue;  // a DC scan
+      for (std::size_t i = 0; i < count; ++i) {
+        unsigned& shared = acInterval[bytes[5 + 2 * i]];
+        someIntervals = someIntervals && interval != 0 && (shared == 0 || shared == interval);
+        shared = interval;
+      }
     }
-    for (unsigned each : atScans) someIntervals = someIntervals && each == atScans.front() && each != 0;
   }
   auto tables = std::make_shared<THuffmanTables>();
   unsigned restartInterval = 0;
