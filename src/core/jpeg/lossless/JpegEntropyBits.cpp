@@ -110,4 +110,18 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
   if (to % 8) Put(std::uint32_t(data.Byte(last) >> (8 - to % 8)), int(to % 8));
 }
 
+void TBitWriter::Begin(const TEntropyData& data, std::size_t position) {
+  const std::span<const std::uint8_t> stuffed = data.Stuffed();
+  out_.insert(out_.end(), stuffed.begin(), stuffed.begin() + std::ptrdiff_t(data.StuffedOffset(position / 8)));
+  if (position % 8) Put(data.Byte(position / 8) >> (8 - position % 8), int(position % 8));
+}
+
+bool TBitWriter::FinishInStep(const TEntropyData& data, std::size_t position) {
+  if (pending_ != int(position % 8)) return false;
+  if (position % 8) Put(data.Byte(position / 8), int(8 - position % 8));
+  const std::span<const std::uint8_t> stuffed = data.Stuffed();
+  out_.insert(out_.end(), stuffed.begin() + std::ptrdiff_t(data.StuffedOffset((position + 7) / 8)), stuffed.end());
+  return true;
+}
+
 }  // namespace glintmend

@@ -109,6 +109,14 @@ class TBitWriter {
   }
   // Data bits [from, to).
   void Copy(const TEntropyData& data, std::size_t from, std::size_t to);
+  // An interval written again from data bit `position` of `data` on: its
+  // bytes before it as they are, the bits of its partial byte pending.
+  // Nothing may be pending before.
+  void Begin(const TEntropyData& data, std::size_t position);
+  // Where the source's coding resumes at data bit `position`: when in step
+  // with it (as many bits pending as `position` is into its byte), the rest
+  // of its bytes as they are, and true; else nothing, and false.
+  bool FinishInStep(const TEntropyData& data, std::size_t position);
   // Bits waiting for their byte to fill (0 to 7).
   int Pending() const { return pending_; }
   // Fills the last byte with 1 bits, as an interval ends.

@@ -126,16 +126,13 @@ struct TScanReading {
   // the bytes up to the first MCU to code anew as they are, each run of
   // such MCUs coded anew, the bits between and after the runs copied.
   // False when a table lacks a symbol or the end does not decode.
-  bool WriteInterval(std::size_t k, std::size_t next, std::vector<std::uint8_t>& out,
-                     std::span<const std::uint8_t> file, const TJpegInterval& span) const {
+  bool WriteInterval(std::size_t k, std::size_t next, std::vector<std::uint8_t>& out) const {
     const std::size_t interval = IntervalOf(read[k].index);
     const TEntropyData& bits = data[interval];
     while (!read[k].recoded) ++k;
     std::size_t position = read[k].begin;
-    out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin),
-               file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset(position / 8)));
     TBitWriter writer(out);
-    if (position % 8) writer.Put(bits.Byte(position / 8) >> (8 - position % 8), int(position % 8));
+    writer.Begin(bits, position);
     std::size_t lastRecoded = 0;
     while (k < next) {
       if (!read[k].recoded) {
@@ -156,13 +153,7 @@ struct TScanReading {
       writer.PadWithOnes();  // what followed in the source was padding only
       return true;
     }
-    if (writer.Pending() == int(position % 8)) {
-      // In step with the source again: finish the byte and copy the rest.
-      if (position % 8) writer.Put(bits.Byte(position / 8), int(8 - position % 8));
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset((position + 7) / 8)),
-                 file.begin() + std::ptrdiff_t(span.end));
-      return true;
-    }
+    if (writer.FinishInStep(bits, position)) return true;
     // Shifted by a few bits. The source's last byte may end in padding ones
     // that would now spill into a byte of their own: then find where the
     // interval's last MCU really ends.
@@ -286,7 +277,7 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     if (recoded) {
       const TJpegInterval& span = structure.scans[0].intervals[interval];
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!scan.WriteInterval(k, next, out, file, span)) return false;
+      if (!scan.WriteInterval(k, next, out)) return false;
       copied = span.end;
     }
     k = next;

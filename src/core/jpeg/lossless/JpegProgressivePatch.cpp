@@ -112,10 +112,8 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
   const TEntropyData bits(file.subspan(span.begin, span.end - span.begin));
   const std::vector<std::uint32_t>& starts = scan.positions.starts;
   std::size_t position = starts[segments.front().begin];
-  out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin),
-             file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset(position / 8)));
   TBitWriter writer(out);
-  if (position % 8) writer.Put(bits.Byte(position / 8) >> (8 - position % 8), int(position % 8));
+  writer.Begin(bits, position);
 
   const TScanHeader& h = scan.header;
   std::vector<const THuffmanCode*> dc, ac;
@@ -142,13 +140,7 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
     writer.PadWithOnes();
     return true;
   }
-  if (writer.Pending() == int(position % 8)) {
-    // In step with the source again: finish the byte and copy the rest.
-    if (position % 8) writer.Put(bits.Byte(position / 8), int(8 - position % 8));
-    out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset((position + 7) / 8)),
-               file.begin() + std::ptrdiff_t(span.end));
-    return true;
-  }
+  if (writer.FinishInStep(bits, position)) return true;
   writer.Copy(bits, position, scan.positions.ends[interval]);
   writer.PadWithOnes();
   return true;
