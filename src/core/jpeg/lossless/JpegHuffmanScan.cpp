@@ -204,12 +204,7 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
   if (structure.scans.size() != 1) return false;
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
-  const std::uint8_t* bytes = file.data();
-  const unsigned long size = static_cast<unsigned long>(file.size());
-  d.Run([cinfo, bytes, size] {
-    jpeg_mem_src(cinfo, bytes, size);
-    jpeg_read_header(cinfo, TRUE);
-  });
+  ReadJpegHeaderFrom(d, file);
   if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 ||
       cinfo->comps_in_scan != cinfo->num_components || cinfo->Ss != 0 || cinfo->Se != 63 || cinfo->Ah || cinfo->Al)
     return false;

@@ -152,12 +152,7 @@ bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStruct
                            std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
-  const std::uint8_t* bytes = file.data();
-  const unsigned long size = static_cast<unsigned long>(file.size());
-  d.Run([cinfo, bytes, size] {
-    jpeg_mem_src(cinfo, bytes, size);
-    jpeg_read_header(cinfo, TRUE);
-  });
+  ReadJpegHeaderFrom(d, file);
   if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
   const TJpegFrame frame = ReadJpegFrame(*cinfo);
   TCoefficientWindow image = WholeImage(frame);
