@@ -103,14 +103,10 @@ std::array<int, 4> PredictorsBefore(const TProgressiveScan& scan, const TCoeffic
   return predictors;
 }
 
-enum class TWritten { kDone, kMissingSymbol, kEndUnknown };
-
 // One interval written again after `out`: its bytes up to the first
 // segment as they are, the segments coded anew, the bits between and after
-// them copied. kEndUnknown when the interval was not read to its end and
-// the source's last bits may be padding that would now spill into a byte
-// of its own.
-TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span, std::size_t interval,
+// them copied. False when a table lacks a symbol.
+bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span, std::size_t interval,
                    const TProgressiveScan& scan, std::span<const TSegment> segments, const TCoefficientWindow& image,
                    std::vector<std::uint8_t>& out) {
   const TEntropyData bits(file.subspan(span.begin, span.end - span.begin));
@@ -135,40 +131,41 @@ TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& 
         int row, column;
         scan.layout.BlockOf(u, slot, row, column);
         if (!encoder.Block(std::size_t(slot.scanIndex), image.components[std::size_t(slot.component)].Block(row, column)))
-          return TWritten::kMissingSymbol;
+          return false;
       }
-    if (!encoder.Finish()) return TWritten::kMissingSymbol;
+    if (!encoder.Finish()) return false;
     position = segment.end < end ? starts[segment.end] : scan.positions.ends[interval];
   }
   if (segments.back().end == end) {
     writer.PadWithOnes();
-    return TWritten::kDone;
+    return true;
   }
-  if (writer.FinishInStep(bits, position)) return TWritten::kDone;
-  std::size_t dataEnd = scan.positions.ends[interval];
-  if (!scan.positions.complete[interval]) {
-    // Up to the last byte, unless its last bits, which would now start a
-    // byte of their own, may be padding.
-    dataEnd = bits.Bits();
-    const int spill = int((std::size_t(writer.Pending()) + dataEnd - position) % 8);
-    const unsigned mask = (1u << spill) - 1;
-    if (spill && bits.Size() && (bits.Byte(bits.Size() - 1) & mask) == mask) return TWritten::kEndUnknown;
-  }
-  writer.Copy(bits, position, dataEnd);
+  if (writer.FinishInStep(bits, position)) return true;
+  writer.Copy(bits, position, scan.positions.ends[interval]);
   writer.PadWithOnes();
-  return TWritten::kDone;
+  return true;
 }
 
-enum class TPatched { kDone, kFallBack, kReadAll };
+}  // namespace
 
-// The repair with what `windows` need read (everything when empty).
-TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structure, const TJpegFrame& frame,
-               const std::vector<TRepairGroup>& groups, std::span<const TIMcuRect> windows,
-               std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                           std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+  TJpegDecompressor d;
+  j_decompress_ptr cinfo = &d.cinfo;
+  ReadJpegHeaderFrom(d, file);
+  if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
+  const TJpegFrame frame = ReadJpegFrame(*cinfo);
   TCoefficientWindow image = WholeImage(frame);
+  const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
+  std::vector<TIMcuRect> windows;
+  for (const TRepairGroup& group : groups) windows.push_back(group.window);
+  if (windows.empty()) {
+    if (changedBlocks) *changedBlocks = 0;
+    out.assign(file.begin(), file.end());
+    return true;
+  }
   std::vector<TProgressiveScan> scans;
-  if (!ReadProgressiveScans(file, structure, frame, image, scans, windows))
-    return windows.empty() ? TPatched::kFallBack : TPatched::kReadAll;
+  if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return false;
 
   // Repair the windows, and put the changed blocks back, keeping what they held.
   std::vector<TOldBlock> changed;
@@ -191,7 +188,7 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
   if (changedBlocks) *changedBlocks = changed.size();
   if (changed.empty()) {
     out.assign(file.begin(), file.end());
-    return TPatched::kDone;
+    return true;
   }
 
   // The file again: intervals holding changed units written again, the rest copied.
@@ -207,40 +204,14 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
       while (last < segments.size() && scan.IntervalOf(segments[last].begin) == interval) ++last;
       const TJpegInterval& span = structure.scans[s].intervals[interval];
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      switch (WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out)) {
-        case TWritten::kDone: break;
-        case TWritten::kMissingSymbol: return TPatched::kFallBack;
-        case TWritten::kEndUnknown: return TPatched::kReadAll;
-      }
+      if (!WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out))
+        return false;
       copied = span.end;
       first = last;
     }
   }
   out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
-  return TPatched::kDone;
-}
-
-}  // namespace
-
-bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                           std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
-  TJpegDecompressor d;
-  j_decompress_ptr cinfo = &d.cinfo;
-  ReadJpegHeaderFrom(d, file);
-  if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
-  const TJpegFrame frame = ReadJpegFrame(*cinfo);
-  const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
-  std::vector<TIMcuRect> windows;
-  for (const TRepairGroup& group : groups) windows.push_back(group.window);
-  if (windows.empty()) {
-    if (changedBlocks) *changedBlocks = 0;
-    out.assign(file.begin(), file.end());
-    return true;
-  }
-  // What the windows need first; everything when that is not enough.
-  TPatched patched = Patch(file, structure, frame, groups, windows, out, changedBlocks);
-  if (patched == TPatched::kReadAll) patched = Patch(file, structure, frame, groups, {}, out, changedBlocks);
-  return patched == TPatched::kDone;
+  return true;
 }
 
 }  // namespace glintmend

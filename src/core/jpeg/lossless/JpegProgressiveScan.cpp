@@ -171,48 +171,29 @@ class TProgression {
   std::vector<std::array<int, 64>> bits_;
 };
 
-// The units of a scan that hold the blocks of a window: rows [top,
-// bottom) of units [left, right).
-struct TUnitRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-TUnitRect UnitsOf(const TProgressiveScan& scan, const TJpegFrame& frame, const TIMcuRect& w) {
-  const TMcuLayout& layout = scan.layout;
-  if (layout.interleaved) return {w.column, w.row, w.Right(), w.Bottom()};
-  const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
-  return {w.column * single.h, w.row * single.v, std::min(w.Right() * single.h, layout.columns),
-          std::min(w.Bottom() * single.v, layout.rows)};
-}
-
 // The intervals of a scan that hold a block of the windows.
 std::vector<bool> IntervalsHolding(const TProgressiveScan& scan, const TJpegFrame& frame,
                                    std::span<const TIMcuRect> windows) {
-  const std::size_t restart = scan.restartInterval, columns = std::size_t(scan.layout.columns);
+  const TMcuLayout& layout = scan.layout;
+  const std::size_t restart = scan.restartInterval;
   if (restart == 0) return {true};
-  std::vector<bool> holding((scan.layout.Count() + restart - 1) / restart, false);
+  std::vector<bool> holding((layout.Count() + restart - 1) / restart, false);
+  const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
   for (const TIMcuRect& w : windows) {
-    const TUnitRect u = UnitsOf(scan, frame, w);
-    for (int row = u.top; row < u.bottom && u.left < u.right; ++row) {
-      const std::size_t first = std::size_t(row) * columns;
-      for (std::size_t i = (first + std::size_t(u.left)) / restart; i <= (first + std::size_t(u.right) - 1) / restart;
-           ++i)
+    int left = w.column, top = w.row, right = w.Right(), bottom = w.Bottom();
+    if (!layout.interleaved) {
+      left *= single.h;
+      top *= single.v;
+      right = std::min(right * single.h, layout.columns);
+      bottom = std::min(bottom * single.v, layout.rows);
+    }
+    for (int row = top; row < bottom && left < right; ++row) {
+      const std::size_t first = std::size_t(row) * std::size_t(layout.columns);
+      for (std::size_t i = (first + std::size_t(left)) / restart; i <= (first + std::size_t(right) - 1) / restart; ++i)
         holding[i] = true;
     }
   }
   return holding;
-}
-
-// The last unit of a scan that holds a block of the windows.
-std::size_t LastUnitHolding(const TProgressiveScan& scan, const TJpegFrame& frame,
-                            std::span<const TIMcuRect> windows) {
-  std::size_t last = 0;
-  for (const TIMcuRect& w : windows) {
-    const TUnitRect u = UnitsOf(scan, frame, w);
-    if (u.left < u.right && u.top < u.bottom)
-      last = std::max(last, std::size_t(u.bottom - 1) * std::size_t(scan.layout.columns) + std::size_t(u.right - 1));
-  }
-  return last;
 }
 
 }  // namespace
@@ -267,7 +248,7 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
                            TCoefficientWindow& image, TScanPositions* positions,
-                           const TScanReadLimits& limits) {
+                           const std::vector<bool>* intervalsToRead) {
   std::vector<const THuffmanCode*> dc, ac;
   for (std::size_t i = 0; i < header.components.size(); ++i) {
     if (header.IsDc() && !header.IsRefinement()) {
@@ -292,12 +273,11 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
   std::size_t mcu = 0;
   for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
     const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
-    if (limits.intervals && !(*limits.intervals)[interval]) {
+    if (intervalsToRead && !(*intervalsToRead)[interval]) {
       if (positions) {
         positions->starts.resize(end, 0);
         positions->fresh.resize(end, false);
         positions->ends.push_back(0);
-        positions->complete.push_back(false);
       }
       mcu = end;
       continue;
@@ -308,17 +288,11 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
     if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
     TBitReader reader(data, 0);
     TScanState state;
-    bool stopped = false;
     for (; mcu < end; ++mcu) {
       if (positions) {
         positions->starts.push_back(std::uint32_t(reader.Position()));
         positions->fresh.push_back(state.endOfBandRun == 0);
       }
-      if (mcu >= limits.stopAt && state.endOfBandRun == 0) {
-        stopped = true;
-        break;
-      }
-      if (mcu >= limits.limit) return false;
       for (const TMcuLayout::TSlot& slot : layout.slots) {
         int row, column;
         layout.BlockOf(mcu, slot, row, column);
@@ -329,18 +303,7 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
       }
     }
     if (reader.Position() > data.Bits()) return false;
-    if (positions) {
-      positions->read = mcu;
-      positions->ends.push_back(stopped ? 0 : std::uint32_t(reader.Position()));
-      positions->complete.push_back(!stopped);
-    }
-    if (stopped) {
-      if (positions) {
-        positions->starts.resize(layout.Count(), 0);
-        positions->fresh.resize(layout.Count(), false);
-      }
-      break;
-    }
+    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
   }
   return true;
 }
@@ -452,14 +415,13 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
   // scans of each component share one restart interval: a refinement then
   // finds the blocks of its intervals read by the scans before it (DC
   // refinements need nothing of them).
-  bool someIntervals = !windows.empty(), anyRestart = false;
+  bool someIntervals = !windows.empty();
   {
     unsigned interval = 0;
     std::array<unsigned, 256> acInterval{};  // by component id; 0: no AC scan yet
     for (const TJpegSegment& segment : structure.segments) {
       const std::span<const std::uint8_t> bytes = segment.Bytes(file);
       if (segment.marker == kMarkerDri && bytes.size() == 6) interval = unsigned(bytes[4]) << 8 | bytes[5];
-      if (segment.marker == kMarkerSos) anyRestart = anyRestart || interval != 0;
       if (segment.marker != kMarkerSos || bytes.size() < 6) continue;
       const std::size_t count = bytes[4];
       if (bytes.size() < 5 + 2 * count + 3 || bytes[5 + 2 * count] == 0) continue;  // a DC scan
@@ -470,8 +432,6 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
       }
     }
   }
-  const bool partly = !windows.empty() && !anyRestart;
-  std::vector<std::size_t> acRead(frame.components.size(), SIZE_MAX);  // units every AC scan read, by component
   auto tables = std::make_shared<THuffmanTables>();
   unsigned restartInterval = 0;
   TProgression progression(frame.components.size());
@@ -499,26 +459,15 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.restartInterval = restartInterval;
     scan.layout = MakeMcuLayout(frame, scan.header.components);
     const TJpegScan& where = structure.scans[next];
-    const bool some = someIntervals && !partly;
+    const bool some = someIntervals;
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
     if (some && toRead.size() != where.intervals.size()) return false;
-    TScanReadLimits limits;
-    limits.intervals = some ? &toRead : nullptr;
-    const int component = scan.header.components[0];
-    if (partly) {
-      // Far enough to code the windows' units again: the DC difference of
-      // the unit after them included.
-      limits.stopAt = LastUnitHolding(scan, frame, windows) + 2;
-      if (scan.header.IsRefinement() && !scan.header.IsDc()) limits.limit = acRead[std::size_t(component)];
-    }
     if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
-                               limits))
+                               some ? &toRead : nullptr))
       return false;
-    if (partly && !scan.header.IsDc())
-      acRead[std::size_t(component)] = std::min(acRead[std::size_t(component)], scan.positions.read);
     // Whole bytes left over in an interval are data libjpeg would warn of.
     for (std::size_t k = 0; k < where.intervals.size(); ++k) {
-      if (!scan.positions.complete[k]) continue;
+      if (some && !toRead[k]) continue;
       const TJpegInterval& span = where.intervals[k];
       if (TEntropyData(file.subspan(span.begin, span.end - span.begin)).Size() > (scan.positions.ends[k] + 7) / 8)
         return false;

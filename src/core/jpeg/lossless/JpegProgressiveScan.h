@@ -60,29 +60,19 @@ struct TScanPositions {
   std::vector<std::uint32_t> starts;
   std::vector<bool> fresh;
   std::vector<std::uint32_t> ends;
-  std::vector<bool> complete;  // by interval: read to its end (else `ends` is not known)
-  std::size_t read = 0;        // units read, up to the end of the last interval read
-};
-
-// How much of a scan to read: only the intervals marked (all when null);
-// in each, stop where the coding starts afresh at unit `stopAt` or after
-// it (its start noted); never read unit `limit` or after it (false then).
-struct TScanReadLimits {
-  const std::vector<bool>* intervals = nullptr;
-  std::size_t stopAt = SIZE_MAX, limit = SIZE_MAX;
 };
 
 // Decodes one scan into the blocks of `image` (a window over the whole
 // picture), adding to what the scans before it left there, and notes where
-// its units lie when `positions` is given, as far as `limits` allow (the
-// positions of units not reached are zeros). False where the data do not
+// its units lie when `positions` is given; only the intervals marked in
+// `intervalsToRead` when given (the others' positions are zeros). False where the data do not
 // decode (a code the table lacks, a band overrun, a correction symbol
 // libjpeg would warn of) or the scan's intervals do not match the restart
 // interval.
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
                            TCoefficientWindow& image, TScanPositions* positions = nullptr,
-                           const TScanReadLimits& limits = {});
+                           const std::vector<bool>* intervalsToRead = nullptr);
 
 // Codes blocks of a progressive scan from the coefficients they hold after
 // every scan, with the scan's tables, as libjpeg codes them.
@@ -142,12 +132,9 @@ struct TProgressiveScan {
 // with the tables and restart interval each one finds. False as there, for
 // a malformed DHT, DRI or SOS, a DQT after the first scan, whole bytes left
 // over in an interval, and a scan script libjpeg would warn of or that
-// leaves a coefficient short of its last bit. Given windows, only what
-// their blocks need is read: the intervals that hold them where each
-// component's AC scans share a restart interval; without restart markers,
-// each scan up to where its coding starts afresh after them (false when a
-// refinement would need blocks the scans before it did not read: read
-// everything then).
+// leaves a coefficient short of its last bit. Given windows, where every
+// scan has the same restart interval, only the intervals that hold their
+// blocks are read.
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                           const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
