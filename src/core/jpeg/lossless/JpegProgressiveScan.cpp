@@ -66,6 +66,19 @@ class TScanDecoder {
     }
     const THuffmanCode& ac = *ac_[0];
     for (int k = header_.Ss; k <= header_.Se; ++k) {
+      // A whole symbol with its value in the first bits, most of the time.
+      if (const std::int32_t fast = ac.FastSymbol(reader.Peek())) {
+        reader.Skip(fast & 0xFF);
+        if (fast & THuffmanCode::kEndOfBlock) break;  // a run of one block
+        if (fast & THuffmanCode::kSixteenZeros) {
+          k += 15;
+          continue;
+        }
+        k += (fast >> 8) & 15;
+        if (k > header_.Se) return false;
+        block[kZigzagToNatural[std::size_t(k)]] = JCOEF((fast >> 16) * (1 << header_.Al));
+        continue;
+      }
       const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
       if (!d.length) return false;
       reader.Skip(d.length);
