@@ -1,7 +1,9 @@
 // Any bytes as a JPEG file for the lossless repair, with spots placed from
 // the picture's size: both ways through the repair either refuse with our
 // own error (ELosslessRefusal, EJPEG, EOSError) or write a file; when both
-// write, their coefficients must be the same. Anything else, a crash, a
+// write, their coefficients must be the same (the fast way patches
+// baseline and progressive Huffman files in place, each scan kind, with
+// restart markers or without). Anything else, a crash, a
 // leak or undefined behaviour is a finding.
 #include <cstddef>
 #include <cstdint>
