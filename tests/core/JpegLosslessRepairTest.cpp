@@ -373,11 +373,16 @@ TEST(JpegLosslessRepair, FillBytesBeforeAStuffedZeroReadAsLibjpegReadsThem) {
 
 // Progressive scans patched in place: every scan kind, with and without
 // restart markers, wherever the spot is, decodes cleanly to the
-// coefficients of libjpeg's rewrite. A table that lacks a symbol the new
-// coding needs sends the file to the rewrite.
+// coefficients of libjpeg's rewrite. A scan whose table lacks a symbol the
+// new coding needs gets tables of its own in a DHT before it, and the old
+// ones again after it.
 TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficients) {
   if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
-  int patched = 0, rewritten = 0;
+  int patched = 0, rewritten = 0, tablesAdded = 0;
+  auto tables = [](const TBytes& file) {
+    const TJpegStructure s = ReadJpegStructure(file);
+    return std::count_if(s.segments.begin(), s.segments.end(), [](const TJpegSegment& g) { return g.marker == 0xC4; });
+  };
   for (const char* source : {"libjpeg-turbo/testorig.jpg", "go/video-001.jpeg"}) {
     for (const TProgressiveScript& script : kProgressiveScripts) {
       const jpegtest::TToolOutput file = Jpegtran(TestData(source), script);
@@ -391,6 +396,7 @@ TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficien
           TLosslessReport report;
           const TBytes fast = Repaired(file.bytes, spots, true, &report);
           (report.fastPath ? patched : rewritten) += 1;
+          tablesAdded += tables(fast) > tables(file.bytes);
           EXPECT_EQ(WarningsOf(fast), 0);
           EXPECT_EQ(Segments(fast), Segments(file.bytes));
           EXPECT_EQ(ScanHeaders(fast), ScanHeaders(file.bytes));
@@ -399,8 +405,10 @@ TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficien
         }
     }
   }
-  EXPECT_GT(patched, rewritten);
-  std::printf("progressive: %d repairs patched in place, %d rewritten for a missing symbol\n", patched, rewritten);
+  EXPECT_EQ(rewritten, 0);
+  EXPECT_GT(tablesAdded, 0);
+  std::printf("progressive: %d repairs patched in place (%d with tables of their own), %d rewritten\n", patched,
+              tablesAdded, rewritten);
 }
 
 // ---- Refusals -------------------------------------------------------------

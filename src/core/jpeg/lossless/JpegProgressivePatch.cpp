@@ -146,26 +146,128 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
   return true;
 }
 
-}  // namespace
+// A DHT segment of table definitions.
+std::vector<std::uint8_t> DhtSegment(const std::vector<std::vector<std::uint8_t>>& definitions) {
+  std::size_t length = 2;
+  for (const auto& d : definitions) length += d.size();
+  std::vector<std::uint8_t> segment = {0xFF, 0xC4, std::uint8_t(length >> 8), std::uint8_t(length)};
+  for (const auto& d : definitions) segment.insert(segment.end(), d.begin(), d.end());
+  return segment;
+}
 
-bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                           std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
-  TJpegDecompressor d;
-  j_decompress_ptr cinfo = &d.cinfo;
-  ReadJpegHeaderFrom(d, file);
-  if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
-  const TJpegFrame frame = ReadJpegFrame(*cinfo);
-  TCoefficientWindow image = WholeImage(frame);
-  const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
-  std::vector<TIMcuRect> windows;
-  for (const TRepairGroup& group : groups) windows.push_back(group.window);
-  if (windows.empty()) {
-    if (changedBlocks) *changedBlocks = 0;
-    out.assign(file.begin(), file.end());
-    return true;
+// The definition of a table made for the scan: class and number, counts
+// by length, symbols.
+std::vector<std::uint8_t> Definition(int tableClass, int number, const JHUFF_TBL& table) {
+  std::vector<std::uint8_t> d = {std::uint8_t(tableClass << 4 | number)};
+  int count = 0;
+  for (int length = 1; length <= 16; ++length) {
+    d.push_back(table.bits[length]);
+    count += table.bits[length];
   }
+  d.insert(d.end(), table.huffval, table.huffval + count);
+  return d;
+}
+
+// A scan whose tables lack a symbol its new coding needs, coded again
+// whole with tables of its own: a DHT with them just before its SOS, the
+// scan's data coded anew, and a DHT with the tables it replaced after it,
+// so that the scans after it decode as before. Appends the file from
+// `copied` on to the end of the scan's data and moves `copied` there.
+// False when the scan was not read whole.
+bool RecodeWholeScan(std::span<const std::uint8_t> file, const TJpegStructure& structure, std::size_t s,
+                     const TProgressiveScan& scan, const TCoefficientWindow& image, std::vector<std::uint8_t>& out,
+                     std::size_t& copied) {
+  if (!scan.whole) return false;
+  const TScanHeader& h = scan.header;
+  // The tables the scan uses, by class and number.
+  std::vector<std::pair<int, int>> slots;
+  for (std::size_t i = 0; i < h.components.size(); ++i) {
+    if (h.IsDc() && !h.IsRefinement()) slots.push_back({0, h.dcTables[i]});
+    if (!h.IsDc()) slots.push_back({1, h.acTables[i]});
+  }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  auto code = [&](int tableClass, int number) {
+    return tableClass == 0 ? scan.tables->Dc(number) : scan.tables->Ac(number);
+  };
+  auto codesOf = [&](auto&& find) {
+    std::vector<const THuffmanCode*> dc, ac;
+    for (std::size_t i = 0; i < h.components.size(); ++i) {
+      dc.push_back(h.IsDc() && !h.IsRefinement() ? find(0, h.dcTables[i]) : nullptr);
+      ac.push_back(h.IsDc() ? nullptr : find(1, h.acTables[i]));
+    }
+    return std::make_pair(dc, ac);
+  };
+  auto forEachInterval = [&](auto&& each) {
+    for (std::size_t k = 0; k < structure.scans[s].intervals.size(); ++k) each(k, scan.FirstOf(k), scan.EndOf(k));
+  };
+
+  // How often the scan now sends each symbol.
+  TProgressiveEncoder::TSymbolCounts counts;
+  {
+    std::vector<std::uint8_t> unused;
+    TBitWriter writer(unused);
+    auto [dc, ac] = codesOf(code);
+    TProgressiveEncoder counter(h, dc, ac, writer);
+    counter.CountInto(counts);
+    forEachInterval([&](std::size_t, std::size_t first, std::size_t end) {
+      counter.Start({});
+      for (std::size_t u = first; u < end; ++u)
+        for (const TMcuLayout::TSlot& slot : scan.layout.slots) {
+          int row, column;
+          scan.layout.BlockOf(u, slot, row, column);
+          counter.Block(std::size_t(slot.scanIndex), image.components[std::size_t(slot.component)].Block(row, column));
+        }
+      counter.Finish();
+    });
+  }
+  std::map<std::pair<int, int>, THuffmanCode> made;
+  std::vector<std::vector<std::uint8_t>> ours, theirs;
+  for (const auto& [tableClass, number] : slots) {
+    const JHUFF_TBL table = OptimalHuffmanTable(counts[code(tableClass, number)]);
+    if (!made[{tableClass, number}].Assign(table)) return false;
+    ours.push_back(Definition(tableClass, number, table));
+    const std::span<const std::uint8_t> original = scan.tables->Definition(tableClass, number);
+    theirs.emplace_back(original.begin(), original.end());
+  }
+
+  const std::size_t sos = structure.segments[structure.scans[s].header].offset;
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(sos));
+  const std::vector<std::uint8_t> before = DhtSegment(ours);
+  out.insert(out.end(), before.begin(), before.end());
+  copied = sos;
+  bool coded = true;
+  auto [dc, ac] = codesOf([&](int tableClass, int number) { return &made[{tableClass, number}]; });
+  forEachInterval([&](std::size_t k, std::size_t first, std::size_t end) {
+    const TJpegInterval& span = structure.scans[s].intervals[k];
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+    TBitWriter writer(out);
+    TProgressiveEncoder encoder(h, dc, ac, writer);
+    encoder.Start({});
+    for (std::size_t u = first; u < end; ++u)
+      for (const TMcuLayout::TSlot& slot : scan.layout.slots) {
+        int row, column;
+        scan.layout.BlockOf(u, slot, row, column);
+        coded = encoder.Block(std::size_t(slot.scanIndex), image.components[std::size_t(slot.component)].Block(row, column)) && coded;
+      }
+    coded = encoder.Finish() && coded;
+    writer.PadWithOnes();
+    copied = span.end;
+  });
+  const std::vector<std::uint8_t> after = DhtSegment(theirs);
+  out.insert(out.end(), after.begin(), after.end());
+  return coded;
+}
+
+enum class TPatched { kDone, kFallBack, kReadAll };
+
+// The repair, reading what the windows need (everything when none given).
+TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structure, const TJpegFrame& frame,
+               const std::vector<TRepairGroup>& groups, std::span<const TIMcuRect> windows,
+               std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+  TCoefficientWindow image = WholeImage(frame);
   std::vector<TProgressiveScan> scans;
-  if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return false;
+  if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return TPatched::kFallBack;
 
   // Repair the windows, and put the changed blocks back, keeping what they held.
   std::vector<TOldBlock> changed;
@@ -188,7 +290,7 @@ bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStruct
   if (changedBlocks) *changedBlocks = changed.size();
   if (changed.empty()) {
     out.assign(file.begin(), file.end());
-    return true;
+    return TPatched::kDone;
   }
 
   // The file again: intervals holding changed units written again, the rest copied.
@@ -198,20 +300,51 @@ bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStruct
   for (std::size_t s = 0; s < scans.size(); ++s) {
     const TProgressiveScan& scan = scans[s];
     const std::vector<TSegment> segments = Segments(scan, ChangedUnits(scan, image, changed));
+    const std::size_t outBefore = out.size(), copiedBefore = copied;
     for (std::size_t first = 0; first < segments.size();) {
       const std::size_t interval = scan.IntervalOf(segments[first].begin);
       std::size_t last = first;
       while (last < segments.size() && scan.IntervalOf(segments[last].begin) == interval) ++last;
       const TJpegInterval& span = structure.scans[s].intervals[interval];
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out))
-        return false;
+      if (!WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out)) {
+        // A table lacks a symbol: the whole scan with tables of its own.
+        out.resize(outBefore);
+        copied = copiedBefore;
+        if (!scan.whole) return TPatched::kReadAll;
+        if (!RecodeWholeScan(file, structure, s, scan, image, out, copied)) return TPatched::kFallBack;
+        break;
+      }
       copied = span.end;
       first = last;
     }
   }
   out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
-  return true;
+  return TPatched::kDone;
+}
+
+}  // namespace
+
+bool PatchProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                           std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+  TJpegDecompressor d;
+  j_decompress_ptr cinfo = &d.cinfo;
+  ReadJpegHeaderFrom(d, file);
+  if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
+  const TJpegFrame frame = ReadJpegFrame(*cinfo);
+  const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
+  std::vector<TIMcuRect> windows;
+  for (const TRepairGroup& group : groups) windows.push_back(group.window);
+  if (windows.empty()) {
+    if (changedBlocks) *changedBlocks = 0;
+    out.assign(file.begin(), file.end());
+    return true;
+  }
+  // The intervals the windows need first; all of them when a scan must be
+  // coded again whole.
+  TPatched patched = Patch(file, structure, frame, groups, windows, out, changedBlocks);
+  if (patched == TPatched::kReadAll) patched = Patch(file, structure, frame, groups, {}, out, changedBlocks);
+  return patched == TPatched::kDone;
 }
 
 }  // namespace glintmend

@@ -254,6 +254,7 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
     p += count;
     const std::size_t slot = std::size_t(tableClass * 4 + number);
     defined_[slot] = codes_[slot].Assign(table);
+    definitions_[slot].assign(payload.begin() + std::ptrdiff_t(p - 17 - count), payload.begin() + std::ptrdiff_t(p));
   }
   return true;
 }
@@ -328,6 +329,10 @@ int ScanView(const TScanHeader& header, int k, int value) {
 }
 
 bool TProgressiveEncoder::Symbol(const THuffmanCode* code, int symbol) {
+  if (counts_) {
+    ++(*counts_)[code][std::size_t(symbol)];
+    return true;
+  }
   if (!code->Has(std::uint8_t(symbol))) return false;
   writer_.Put(code->Code(std::uint8_t(symbol)), code->Size(std::uint8_t(symbol)));
   return true;
@@ -473,6 +478,7 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.layout = MakeMcuLayout(frame, scan.header.components);
     const TJpegScan& where = structure.scans[next];
     const bool some = someIntervals;
+    scan.whole = !some;
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
     if (some && toRead.size() != where.intervals.size()) return false;
     if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,

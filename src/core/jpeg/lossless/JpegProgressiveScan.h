@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -42,6 +43,11 @@ class THuffmanTables {
   bool Define(std::span<const std::uint8_t> payload);
   const THuffmanCode* Dc(int number) const { return Get(0, number); }
   const THuffmanCode* Ac(int number) const { return Get(1, number); }
+  // A table as its DHT defined it: class and number, the 16 counts of
+  // codes by length, the symbols.
+  std::span<const std::uint8_t> Definition(int tableClass, int number) const {
+    return definitions_[std::size_t(tableClass * 4 + number)];
+  }
 
  private:
   const THuffmanCode* Get(int tableClass, int number) const {
@@ -50,6 +56,7 @@ class THuffmanTables {
   }
   std::array<THuffmanCode, 8> codes_{};
   std::array<bool, 8> defined_{};
+  std::array<std::vector<std::uint8_t>, 8> definitions_;
 };
 
 // Where a scan's units (the blocks of a scan of one component, the MCUs of
@@ -93,6 +100,9 @@ class TProgressiveEncoder {
   bool Block(std::size_t index, const JCOEF* block);
   // Ends the run: the end-of-band run waiting, if any. False as Block.
   bool Finish() { return FlushRun(); }
+  // From now on counts each table's symbols instead of coding them.
+  using TSymbolCounts = std::map<const THuffmanCode*, std::array<long, 257>>;
+  void CountInto(TSymbolCounts& counts) { counts_ = &counts; }
 
  private:
   bool Symbol(const THuffmanCode* code, int symbol);
@@ -106,6 +116,7 @@ class TProgressiveEncoder {
   std::array<int, 4> predictors_{};
   unsigned endOfBandRun_ = 0;
   std::vector<std::uint8_t> runBits_;  // correction bits of the blocks in the run
+  TSymbolCounts* counts_ = nullptr;
 };
 
 // What a scan sends of a coefficient: its value shifted by Al (DC first,
@@ -120,6 +131,7 @@ struct TProgressiveScan {
   unsigned restartInterval = 0;
   TMcuLayout layout;
   TScanPositions positions;
+  bool whole = true;  // every interval read
 
   std::size_t IntervalOf(std::size_t unit) const { return restartInterval ? unit / restartInterval : 0; }
   std::size_t FirstOf(std::size_t interval) const { return interval * restartInterval; }
