@@ -237,12 +237,12 @@ bool RecodeWholeScan(std::span<const std::uint8_t> file, const TJpegStructure& s
   out.insert(out.end(), before.begin(), before.end());
   copied = sos;
   bool coded = true;
-  auto [dc, ac] = codesOf([&](int tableClass, int number) { return &made[{tableClass, number}]; });
+  const auto ownCodes = codesOf([&](int tableClass, int number) { return &made[{tableClass, number}]; });
   forEachInterval([&](std::size_t k, std::size_t first, std::size_t end) {
     const TJpegInterval& span = structure.scans[s].intervals[k];
     out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
     TBitWriter writer(out);
-    TProgressiveEncoder encoder(h, dc, ac, writer);
+    TProgressiveEncoder encoder(h, ownCodes.first, ownCodes.second, writer);
     encoder.Start({});
     for (std::size_t u = first; u < end; ++u)
       for (const TMcuLayout::TSlot& slot : scan.layout.slots) {
