@@ -47,18 +47,19 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParamet
   if (jobs == 0) jobs = 1;
   if (jobs > files.size()) jobs = unsigned(files.size());
   // Only one job names its outputs in list order while it decodes: a JPEG
-  // source to BMP may then go straight into its file.
+  // source to BMP may then go straight into its file. One job runs on this
+  // thread, so the commit may use its buffers.
   const bool streamBmpAtCommit = jobs == 1;
 
   // Memory kept from file to file (a batch of like photos reuses it): each
-  // worker's, each slot's prepared entry, and the committing thread's.
+  // worker's, and each slot's prepared entry.
   std::vector<TEntryBuffers> workerBuffers(jobs);
   std::vector<TPreparedEntry> slots(std::size_t(jobs) + 1);
-  TEntryBuffers commitBuffers;
 
   TOrderedWork work;
   work.afterEarlier = [&](std::size_t entry) { return MayBeAnOutput(files[entry]); };
-  // Step 1, on a worker: the entry is read, decoded, repaired and encoded.
+  // Step 1, on a worker (one job: on this thread): the entry is read,
+  // decoded, repaired and encoded.
   work.prepare = [&](std::size_t entry, std::size_t slot, unsigned worker,
                      const std::function<void()>& checkpoint) {
     TPreparedEntry& prepared = slots[slot];
@@ -70,7 +71,7 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParamet
   // Step 2, on this thread in list order: the output is named and written.
   work.commit = [&](std::size_t entry, std::size_t slot, std::exception_ptr prepareError) {
     if (prepareError) std::rethrow_exception(prepareError);
-    CommitEntry(files[entry], slots[slot], parameters, commitBuffers, observer);
+    CommitEntry(files[entry], slots[slot], parameters, workerBuffers.front(), observer);
   };
   return RunOrderedWork(files.size(), jobs, work, gate);
 }

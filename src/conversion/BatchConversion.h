@@ -66,7 +66,8 @@ unsigned AvailableCpus();
 
 // The batch conversion of a list of source paths, in list order, with the
 // files read, decoded, repaired and encoded by `jobs` worker threads (at
-// least one) while the calling thread names and writes the outputs. Each
+// least one; one job runs on the calling thread) while the calling thread
+// names and writes the outputs. Each
 // existing entry becomes what its conversion plan says (PlanConversion)
 // and is written beside its source under the next free output name.
 //  - The observer is called on the calling thread only, in list order.
@@ -83,7 +84,7 @@ unsigned AvailableCpus();
 //    Every other error (loading, decoding, a BMP that cannot be created or
 //    written) leaves at its entry k, after the outputs of the entries
 //    before k: nothing of a later entry is ever written.
-//  - At most jobs + 1 entries are in flight.
+//  - At most jobs + 1 entries are in flight (one with one job).
 //  - With one job, a JPEG source to BMP streams its rows into the output,
 //    named before decoding (StreamJpegToBmp); with more, it is gathered
 //    into a raster first. Both write the same bytes.

@@ -52,8 +52,9 @@ void PrepareEntry(const std::string& source, const TBatchParameters& parameters,
 
 // Step 2: tells the observer of a skipped entry, or names the output and
 // writes it, created exclusively (a streamed BMP is read, decoded and
-// written here, through `buffers`). JPEG failures are reported and the
-// batch goes on; a BMP that cannot be created or written leaves.
+// written here, through `buffers`, which no worker may be using). JPEG
+// failures are reported and the batch goes on; a BMP that cannot be
+// created or written leaves.
 void CommitEntry(const std::string& source, const TPreparedEntry& entry, const TBatchParameters& parameters,
                  TEntryBuffers& buffers, TBatchObserver& observer);
 
