@@ -87,7 +87,8 @@ TEST(CliDetect, JobsGiveTheResultOfOne) {
   WriteFile(dir / "bad.jpg", WithImpossibleHuffmanTable(testing::ReadFile(dir / args[2])));
   // Another size is told before a decoding error: such a photo is never
   // decoded when looked at alone.
-  args.insert(args.begin() + 3, {"small.bmp", "odd.jpg", "gone.jpg", "bad.jpg"});
+  WriteFile(dir / "empty.jpg", "");
+  args.insert(args.begin() + 3, {"small.bmp", "odd.jpg", "gone.jpg", "bad.jpg", "empty.jpg"});
   TRun first;
   for (const char* jobs : {"1", "2", "4"}) {
     std::vector<std::string> withJobs = {"--detect", "--jobs", jobs};
@@ -98,6 +99,8 @@ TEST(CliDetect, JobsGiveTheResultOfOne) {
       EXPECT_EQ(run.status, 1);
       EXPECT_NE(run.err.find("odd.jpg: skipped, 32 x 24 is not the size"), std::string::npos) << run.err;
       EXPECT_NE(run.err.find("bad.jpg: skipped, JPEG"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("empty.jpg: skipped, 0 x 0"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("empty.jpg: skipped, "), std::string::npos) << run.err;
       EXPECT_EQ(run.OutLines().size(), testing::PlantedDefects().size());
       continue;
     }
@@ -111,6 +114,7 @@ TEST(CliDetect, NothingToReportAndWhatCannotGoWithIt) {
   TScratchDir dir;
   const std::vector<std::string> names = WriteSet(dir);
   WriteFile(dir / "broken.jpg", "not a JPEG");
+  WriteFile(dir / "empty.jpg", "");
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -121,6 +125,9 @@ TEST(CliDetect, NothingToReportAndWhatCannotGoWithIt) {
       {"two photos prove nothing", {"--detect", names[0], names[1]}, 0, ""},
       {"a photo that cannot be read", {"--detect", names[0], "broken.jpg", names[1]}, 1,
        "glintmend-cli: broken.jpg: skipped, "},
+      // Unreadable wherever it stands, not a photo of another size.
+      {"an empty file first", {"--detect", "empty.jpg", names[0], names[1]}, 1, "glintmend-cli: empty.jpg: skipped, "},
+      {"an empty file later", {"--detect", names[0], names[1], "empty.jpg"}, 1, "glintmend-cli: empty.jpg: skipped, "},
       {"with a conversion option", {"--detect", "T=1", names[0]}, 2, "--detect converts nothing: T=1"},
       {"with a spot", {"--spot", "5,5,3", "--detect", names[0]}, 2, "--detect converts nothing"},
       {"no files", {"--detect"}, 2, "no files given"},
@@ -130,6 +137,7 @@ TEST(CliDetect, NothingToReportAndWhatCannotGoWithIt) {
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_NE(run.err.find(c.errHas), std::string::npos) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.err.find("is not the size"), std::string::npos) << c.what << "\n" << run.err;
   }
   for (const std::string& name : names) EXPECT_FALSE(std::filesystem::exists(dir / (name.substr(0, 3) + "_.bmp")));
 }
