@@ -5,6 +5,7 @@
 // suggested W repairs each found defect without a trace.
 //   DetectionEval [--size 1600x1200] [--photos 10,20,40] [--seeds 5] [--first-seed 1]
 //                 [--clean] (photos without defects: every spot is false)
+//                 [--threshold T] (the summed evidence's, in spreads)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   int width = 1600, height = 1200, seeds = 5, firstSeed = 1;
   std::vector<int> counts = {10, 20, 40};
   bool clean = false;
+  TDetectorSettings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     else if (a == "--seeds") seeds = std::atoi(value), ++i;
     else if (a == "--first-seed") firstSeed = std::atoi(value), ++i;
     else if (a == "--clean") clean = true;
+    else if (a == "--threshold") settings.minSignificance = float(std::atof(value)), ++i;
     else if (a == "--photos") {
       counts.clear();
       for (const char* p = value; *p;) {
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
       }
       ++i;
     } else {
-      std::fprintf(stderr, "usage: DetectionEval [--size WxH] [--photos 10,20,40] [--seeds N] [--first-seed S] [--clean]\n");
+      std::fprintf(stderr, "usage: DetectionEval [--size WxH] [--photos 10,20,40] [--seeds N] [--first-seed S] [--clean] [--threshold T]\n");
       return 2;
     }
   }
@@ -88,11 +91,11 @@ int main(int argc, char** argv) {
     for (int seed = firstSeed; seed < firstSeed + seeds; ++seed) {
       const auto start = std::chrono::steady_clock::now();
       const TSet set(width, height, photos, std::uint32_t(seed));
-      TSpotDetector detector;
+      TSpotDetector detector(settings);
       std::vector<std::string> jpegs;
       for (int p = 0; p < photos; ++p) {
         std::string jpeg = set.Jpeg(p, !clean);
-        detector.Add(AnalysePhoto(Decoded(jpeg), set.Photos()[std::size_t(p)].seconds));
+        detector.Add(AnalysePhoto(Decoded(jpeg), set.Photos()[std::size_t(p)].seconds, settings));
         if (!clean && photos == 20) jpegs.push_back(std::move(jpeg));
       }
       const std::vector<TSpotCandidate> found = detector.Candidates();
@@ -115,6 +118,9 @@ int main(int argc, char** argv) {
         }
         const bool isRequired = photos == 20 && d.level >= 35 && d.share >= 60;
         if (isRequired) setRequired.Count(hit), required.Count(hit);
+        if (isRequired && !hit)
+          std::printf("  missed %d,%d: %d levels, %s, %s, %d %%\n", d.x, d.y, d.level, kColourNames[d.colour],
+                      kGroundNames[d.ground], d.share);
         // The repair with the suggested W, on a photo that shows the defect
         // and on the same photo without it.
         if (hit && photos == 20) {
@@ -133,8 +139,17 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < found.size(); ++i)
         if (!isDefect[i]) {
           ++falseSpots;
-          std::printf("  false spot X=%d Y=%d W=%d in %d of %d photos, score %d\n", found[i].spot.X, found[i].spot.Y,
-                      found[i].spot.W, found[i].photos, found[i].photoCount, found[i].score);
+          const TDefect* nearest = nullptr;
+          for (const TDefect& d : set.Defects())
+            if (!nearest || std::max(std::abs(d.x - found[i].spot.X), std::abs(d.y - found[i].spot.Y)) <
+                                std::max(std::abs(nearest->x - found[i].spot.X), std::abs(nearest->y - found[i].spot.Y)))
+              nearest = &d;
+          if (nearest && !clean)
+            std::printf("  (nearest defect at %d,%d: %d levels, %s, %d %%)\n", nearest->x, nearest->y, nearest->level,
+                        kColourNames[nearest->colour], nearest->share);
+          std::printf("  false spot X=%d Y=%d W=%d in %d of %d photos, score %d, evidence %.1f %.1f %.1f\n",
+                      found[i].spot.X, found[i].spot.Y, found[i].spot.W, found[i].photos, found[i].photoCount,
+                      found[i].score, found[i].evidence[0], found[i].evidence[1], found[i].evidence[2]);
         }
       worstFalse = std::max(worstFalse, falseSpots);
       if (photos == 20 && !clean && setRequired.found < setRequired.total) requiredMet = false;

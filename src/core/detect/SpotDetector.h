@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/detect/BrightPoints.h"
+#include "core/detect/EvidenceSum.h"
+#include "core/detect/PhotoEvidence.h"
 #include "core/pixels/Raster.h"
 #include "core/detect/SceneTable.h"
 #include "core/repair/SpotRepair.h"
@@ -17,6 +19,9 @@ struct TDetectorSettings {
   int minExcess = 40;
   // Bright points taken from one photo at most (the strongest).
   std::size_t maxPointsPerPhoto = 20000;
+  // How far a pixel's summed evidence must stand out of its tile's sums,
+  // in their spreads.
+  float minSignificance = 7.0f;
 };
 
 // What one photo contributes: its bright points and a summary of its
@@ -27,6 +32,7 @@ struct TPhotoFindings {
   TExposureClass exposure = kUnknownExposure;
   std::vector<TBrightPoint> points;
   TCellMeans cells;
+  TPhotoEvidence evidence;
 };
 
 // The findings of a photo of any raster format; exposureSeconds from its
@@ -45,6 +51,9 @@ struct TSpotCandidate {
   // The channels it stands out in, in at least half of the photos that show
   // it: kChannelRed | kChannelGreen | kChannelBlue.
   std::uint8_t channels = 0;
+  // How far its evidence summed over the photos stands out, in spreads of
+  // the sums around it: light, blue, red (0 where it does not).
+  float evidence[kEvidenceChannels] = {};
 };
 
 // Finds defects in a series of ordinary photos of one size. A defect is a
@@ -117,6 +126,7 @@ class TSpotDetector {
   std::vector<std::uint32_t> pointsPerTile_;
   std::uint32_t photosByExposure_[kExposureClasses + 1] = {};
   std::unordered_map<std::uint32_t, TStats> stats_;  // by pixel index y * width + x
+  TEvidenceSum evidence_;
 };
 
 }  // namespace glintmend
