@@ -132,8 +132,8 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const TPlaneSum& p = planes_[c];
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) {
-        const float s = significance(c, x, y);
-        if (s < threshold) continue;
+        float s = significance(c, x, y);
+        if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
         int px = x * Scale(c), py = y * Scale(c);
         if (Scale(c) == 2) {  // the brightest of the 2 x 2 it covers
           int bx = px, by = py;
@@ -142,6 +142,10 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
               if (px + dx < width_ && py + dy < height_ && lightSum(px + dx, py + dy) > lightSum(bx, by))
                 bx = px + dx, by = py + dy;
           px = bx, py = by;
+          // A coloured defect lights the light a little too: the two
+          // together, as one normal measure.
+          if (s < threshold) s = (s + significance(kEvidenceLight, px, py)) / std::sqrt(2.0f);
+          if (s < threshold) continue;
         }
         standing.push_back({px, py, s});
       }
