@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   std::map<std::string, TTally> recall;
   TTally repaired, required;
   std::map<std::string, TTally> repairedBy;
+  std::map<std::string, std::map<int, int>> neededW;  // by colour and level: how often each W was the least that did
   int worstFalse = 0;
   bool requiredMet = true;
   for (int photos : counts)
@@ -128,9 +129,22 @@ int main(int argc, char** argv) {
           while (!d.shown[std::size_t(p)]) ++p;
           if (!withoutDefects.count(p)) withoutDefects[p] = Decoded(set.Jpeg(p, false));
           TBitmap with = Decoded(jpegs[std::size_t(p)]), without = withoutDefects[p];
+          const TBitmap withBefore = with, withoutBefore = without;
           RepairSpot(with, hit->spot.X, hit->spot.Y, hit->spot.W);
           RepairSpot(without, hit->spot.X, hit->spot.Y, hit->spot.W);
           const bool clear = LargestDifference(with, without, d.x, d.y) < 8;
+          // The smallest W that would have done.
+          int enough = 0;
+          for (int w = 3; w <= 11 && !enough; w += 2) {
+            TBitmap a = withBefore, b = withoutBefore;
+            RepairSpot(a, hit->spot.X, hit->spot.Y, std::int16_t(w));
+            RepairSpot(b, hit->spot.X, hit->spot.Y, std::int16_t(w));
+            if (LargestDifference(a, b, d.x, d.y) < 8) enough = w;
+          }
+          neededW[std::string(kColourNames[d.colour]) + " " + std::to_string(d.level)][enough]++;
+          if (std::getenv("EVAL_W_DETAIL"))
+            std::printf("  W %s %d: excess %d, evidence %.0f %.0f %.0f, W %d, least %d\n", kColourNames[d.colour], d.level,
+                        hit->excess, hit->evidence[0], hit->evidence[1], hit->evidence[2], hit->spot.W, enough);
           repaired.Count(clear);
           repairedBy[std::string(kColourNames[d.colour]) + " " + std::to_string(d.level)].Count(clear);
         }
@@ -184,5 +198,11 @@ int main(int argc, char** argv) {
   std::printf("Suggested W leaves less than 8 levels in the 5 x 5: %d of %d found defects\n", repaired.found, repaired.total);
   for (const auto& [what, t] : repairedBy)
     if (t.found < t.total) std::printf("  %s: %d of %d\n", what.c_str(), t.found, t.total);
+  std::printf("The least W that would have done (0: none up to 11), by colour and level:\n");
+  for (const auto& [what, counts] : neededW) {
+    std::printf("  %-10s", what.c_str());
+    for (const auto& [w, n] : counts) std::printf("  W=%d: %d", w, n);
+    std::printf("\n");
+  }
   return requiredMet && worstFalse <= 1 ? 0 : 1;
 }

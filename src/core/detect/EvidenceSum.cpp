@@ -53,6 +53,7 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
     p.sums.assign(std::size_t(p.width) * std::size_t(p.height), 0);
   }
   photos_.assign(std::size_t(width) * std::size_t(height), 0);
+  levels_.assign(photos_.size(), 0);
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
@@ -62,6 +63,7 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
     TPlaneSum& sum = planes_[c];
     if (in.width != sum.width || in.height != sum.height) return;
   }
+  if (evidence.levels.size() != levels_.size()) return;
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TEvidencePlane& in = evidence.planes[c];
     TPlaneSum& sum = planes_[c];
@@ -85,9 +87,12 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
     const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
     const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
     std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
+    const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
+    std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
     for (int x = 0; x < width_; ++x) {
       const bool shows = l[x] >= kShows || b[x / 2] >= kShows || r[x / 2] >= kShows;
       photos[x] = std::uint16_t(photos[x] + (shows && photos[x] < 0xFFFF));
+      levels[x] = shows ? std::max(levels[x], in[x]) : levels[x];
     }
   }
 }
@@ -179,8 +184,11 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         const int x = s.x + dx, y = s.y + dy;
-        if (x >= 0 && y >= 0 && x < width_ && y < height_)
-          spot.photos = std::max(spot.photos, int(photos_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]));
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+          const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+          spot.photos = std::max(spot.photos, int(photos_[i]));
+          spot.levels = std::max(spot.levels, int(levels_[i]));
+        }
       }
     // How far the light's evidence reaches: a third of the peak's, or half
     // the threshold.

@@ -12,6 +12,7 @@ struct TEvidenceSpot {
   int x = 0, y = 0;
   int radius = 0;  // how far the light's evidence reaches, 0 to 2
   int photos = 0;  // photos whose evidence there passes 2 spreads
+  int levels = 0;  // the most it stood out in those photos, levels
   // How far the sum stands out of the sums around it, in their spreads
   // (0 where it does not).
   float significance[kEvidenceChannels] = {};
@@ -37,7 +38,7 @@ class TEvidenceSum {
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
 
   // Bytes held per photo pixel.
-  static constexpr double kBytesPerPixel = 2 + 2 + 2 * 2 * 2 / 4.0;
+  static constexpr double kBytesPerPixel = 2 + 2 + 1 + 2 * 2 * 2 / 4.0;
 
  private:
   struct TPlaneSum {
@@ -47,6 +48,7 @@ class TEvidenceSum {
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
   std::vector<std::uint16_t> photos_;
+  std::vector<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
 };
 
 }  // namespace glintmend

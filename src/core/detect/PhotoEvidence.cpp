@@ -90,7 +90,10 @@ void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int1
   range[x] = std::int16_t((sum - most) / 7 - least);
 }
 
-TEvidencePlane Evidence(const TValues& values, int d, int floor) {
+// `levels`, when given, gets each pixel's excess divided by `levelDivisor`
+// (at least 0, at most 255).
+TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std::uint8_t>* levels = nullptr,
+                        int levelDivisor = 1) {
   const int w = values.width, h = values.height;
   TEvidencePlane plane{w, h, std::vector<std::int8_t>(std::size_t(w) * std::size_t(h))};
   if (w == 0 || h == 0) return plane;
@@ -113,6 +116,10 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor) {
       for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       for (int x = 0; x < w; ++x) spread[std::size_t(x / kCell)] += std::abs(out[x]);
+      if (levels) {
+        std::uint8_t* level = levels->data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::clamp(out[x] / levelDivisor, 0, 255));
+      }
     }
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
@@ -141,8 +148,25 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   if (raster.Empty() || raster.BitsPerPixel() != 24) return evidence;
   TValues values[kEvidenceChannels];
   Planes(raster, values[kEvidenceLight], values[kEvidenceBlue], values[kEvidenceRed]);
-  for (int c = 0; c < kEvidenceChannels; ++c)
-    evidence.planes[c] = Evidence(values[c], kEvidenceRing[c], kSpreadFloor[c]);
+  // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
+  // over it (an eighth of the halved 2 x 2 sum of 4B - light).
+  const int w = raster.Width(), h = raster.Height();
+  evidence.levels.assign(std::size_t(w) * std::size_t(h), 0);
+  std::vector<std::uint8_t> colourLevels[2];
+  for (auto& plane : colourLevels) plane.assign(values[kEvidenceBlue].v.size(), 0);
+  evidence.planes[kEvidenceLight] =
+      Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight], &evidence.levels, 4);
+  evidence.planes[kEvidenceBlue] =
+      Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 8);
+  evidence.planes[kEvidenceRed] =
+      Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 8);
+  const int hw = values[kEvidenceBlue].width;
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);
+    const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
+    const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
+    for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(255, level[x] + std::max(blue[x / 2], red[x / 2])));
+  }
   return evidence;
 }
 

@@ -30,6 +30,9 @@ struct TPhotoEvidence {
   // Light at full resolution; blue and red at half (each of their pixels
   // covers 2 x 2 of the photo's).
   TEvidencePlane planes[kEvidenceChannels];
+  // Per photo pixel, about how many levels its brightest channel stands out
+  // (0 to 255): how far compression rings around it.
+  std::vector<std::uint8_t> levels;
 };
 
 // The evidence of a 24-bit raster (empty for any other).

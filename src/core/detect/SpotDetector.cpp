@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kMinPhotos = 3;
 constexpr int kMinScenes = 2;
+// The excess (levels) from which compression's ringing needs W 5, 7 and 9.
+constexpr int kRingingLevels[3] = {45, 80, 130};
 // Two candidates this close are one spot.
 constexpr int kSameSpotDistance = 2;
 
@@ -47,6 +49,16 @@ std::optional<TSpot> SpotAround(int x, int y, int radius, int minW, int width, i
   const int w = std::max({2 * half + 1, int(kRangeW.min), minW});
   if (w > kRangeW.max) return std::nullopt;
   return TSpot{std::int16_t(spotX), std::int16_t(spotY), std::int16_t(w)};
+}
+
+// The least W that leaves no trace of a defect standing out by `excess`
+// levels in a JPEG photo: compression rings around a bright point within
+// its 8 x 8 block, the farther the brighter.
+int LeastWForExcess(int excess) {
+  if (excess < kRingingLevels[0]) return 3;
+  if (excess < kRingingLevels[1]) return 5;
+  if (excess < kRingingLevels[2]) return 7;
+  return 9;
 }
 
 }  // namespace
@@ -222,9 +234,11 @@ std::optional<TSpotCandidate> TSpotDetector::Judge(std::uint32_t key, const TSta
   int radius = 0;
   for (int covered = stats.radii[0]; radius < 2 && 4 * covered < 3 * stats.photos;)
     covered += stats.radii[++radius];
-  const std::optional<TSpot> spot = SpotAround(x, y, radius, 0, width_, height_);
+  const int excess = int(std::lround(double(stats.excessSum) / stats.photos));
+  const std::optional<TSpot> spot = SpotAround(x, y, radius, LeastWForExcess(excess), width_, height_);
   if (!spot) return std::nullopt;
   best->spot = *spot;
+  best->excess = excess;
   best->photos = stats.photos;
   best->photoCount = int(photoCount_);
   const std::uint8_t bits[3] = {kChannelRed, kChannelGreen, kChannelBlue};
@@ -241,7 +255,7 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
   std::vector<TRanked> ranked;
   for (const auto& [key, stats] : stats_)
     if (const std::optional<TSpotCandidate> candidate = Judge(key, stats))
-      ranked.push_back({*candidate, double(stats.excessSum) / stats.photos});
+      ranked.push_back({*candidate, double(candidate->excess)});
   std::sort(ranked.begin(), ranked.end(), [](const TRanked& a, const TRanked& b) {
     const TSpotCandidate &p = a.candidate, &q = b.candidate;
     if (p.score != q.score) return p.score > q.score;
@@ -264,15 +278,16 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
   std::vector<TSpotCandidate> summed;
   for (const TEvidenceSpot& e : evidence_.Spots(settings_.minSignificance, kMinPhotos, kTileSize)) {
     const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= settings_.minSignificance / 2;
-    // JPEG's halved colour resolution spreads a coloured defect over 5 x 5.
-    const int minW = colour ? 5 : 0;
+    // JPEG's halved colour resolution spreads a coloured defect over 5 x 5,
+    // and rings farther around it than around light.
+    const int minW = colour ? std::max(5, LeastWForExcess(e.levels * 3 / 2)) : LeastWForExcess(e.levels);
     auto same = std::find_if(result.begin(), result.end(), [&](const TSpotCandidate& c) {
       return std::abs(c.spot.X - std::max(e.x, 1)) <= kSameSpotDistance &&
              std::abs(c.spot.Y - std::max(e.y, 1)) <= kSameSpotDistance;
     });
     if (same != result.end()) {
       std::copy(std::begin(e.significance), std::end(e.significance), same->evidence);
-      if (colour && same->spot.W < minW && minW <= kRangeW.max) same->spot.W = std::int16_t(minW);
+      if (same->spot.W < minW && minW <= kRangeW.max) same->spot.W = std::int16_t(minW);
       continue;
     }
     const std::optional<TSpot> spot = SpotAround(e.x, e.y, e.radius, minW, width_, height_);
@@ -281,6 +296,7 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
     c.spot = *spot;
     c.photos = e.photos;
     c.photoCount = int(photoCount_);
+    c.excess = e.levels;
     const double strength = e.Strongest() / settings_.minSignificance;
     c.score = std::clamp(int(std::lround(100.0 * (1.0 - 0.5 / strength))), 1, 99);
     if (e.significance[kEvidenceBlue] >= settings_.minSignificance) c.channels |= kChannelBlue;

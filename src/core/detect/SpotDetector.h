@@ -51,6 +51,10 @@ struct TSpotCandidate {
   // The channels it stands out in, in at least half of the photos that show
   // it: kChannelRed | kChannelGreen | kChannelBlue.
   std::uint8_t channels = 0;
+  // By how much it stands out of its surroundings (levels, in its brightest
+  // channel), on average over the photos where it is a bright point; 0 when
+  // it is in none (a faint defect found by its summed evidence).
+  int excess = 0;
   // How far its evidence summed over the photos stands out, in spreads of
   // the sums around it: light, blue, red (0 where it does not).
   float evidence[kEvidenceChannels] = {};
