@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace glintmend {
 
@@ -140,12 +142,22 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         float s = significance(c, x, y);
         if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
         int px = x * Scale(c), py = y * Scale(c);
-        if (Scale(c) == 2) {  // the brightest of the 2 x 2 it covers
-          int bx = px, by = py;
-          for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx)
-              if (px + dx < width_ && py + dy < height_ && lightSum(px + dx, py + dy) > lightSum(bx, by))
-                bx = px + dx, by = py + dy;
+        if (Scale(c) == 2) {
+          // Where the light's sum is largest in the 2 x 2 it covers, or
+          // near it where the light stands out too: the colours' halved
+          // resolution smears a defect a pixel or two, its light stays.
+          const auto brightest = [&](int from, int to) {
+            int bx = px, by = py;
+            for (int dy = from; dy <= to; ++dy)
+              for (int dx = from; dx <= to; ++dx) {
+                const int qx = px + dx, qy = py + dy;
+                if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
+                  bx = qx, by = qy;
+              }
+            return std::pair{bx, by};
+          };
+          auto [bx, by] = brightest(-2, 3);
+          if (significance(kEvidenceLight, bx, by) < threshold / 2) std::tie(bx, by) = brightest(0, 1);
           px = bx, py = by;
           // A coloured defect lights the light a little too: the two
           // together, as one normal measure.
