@@ -88,8 +88,12 @@ inline std::uint32_t SetHash(std::uint32_t x) {
   return x;
 }
 
-// Value noise, 0 to 1, on a lattice of `cell` pixels.
+// Value noise, 0 to 1, on a lattice of `cell` pixels, shifted by the seed
+// (a lattice fixed across scenes would peak at the same pixels in all of
+// them, as no real scene does).
 inline float SetNoise(int x, int y, int cell, std::uint32_t seed) {
+  x += int(SetHash(seed ^ 0x5bd1e995u) % 4096u);
+  y += int(SetHash(seed ^ 0x1b873593u) % 4096u);
   const int cx = x / cell, cy = y / cell;
   float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
   fx = fx * fx * (3 - 2 * fx);
@@ -258,11 +262,18 @@ struct TPhoto {
 class TLattice {
  public:
   TLattice(int width, int height, int cell, std::uint32_t seed)
-      : cell_(cell), columns_(width / cell + 2), values_(std::size_t(columns_) * std::size_t(height / cell + 2)) {
+      : cell_(cell),
+        offsetX_(int(SetHash(seed ^ 0x5bd1e995u) % std::uint32_t(cell))),
+        offsetY_(int(SetHash(seed ^ 0x1b873593u) % std::uint32_t(cell))),
+        columns_(width / cell + 3),
+        values_(std::size_t(columns_) * std::size_t(height / cell + 3)) {
     for (std::size_t i = 0; i < values_.size(); ++i)
       values_[i] = float(SetHash(std::uint32_t(i) * 2654435761u ^ seed) & 0xFFFF) / 65535.0f;
   }
+  // The lattice is shifted by the seed: one fixed across scenes would peak
+  // at the same pixels in all of them, as no real scene does.
   float At(int x, int y) const {
+    x += offsetX_, y += offsetY_;
     const int cx = x / cell_, cy = y / cell_;
     float fx = float(x % cell_) / float(cell_), fy = float(y % cell_) / float(cell_);
     fx = fx * fx * (3 - 2 * fx);
@@ -274,7 +285,7 @@ class TLattice {
   }
 
  private:
-  int cell_, columns_;
+  int cell_, offsetX_, offsetY_, columns_;
   std::vector<float> values_;
 };
 

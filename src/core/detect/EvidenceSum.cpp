@@ -53,6 +53,8 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
     TPlaneSum& p = planes_[c];
     p.width = (width + Scale(c) - 1) / Scale(c), p.height = (height + Scale(c) - 1) / Scale(c);
     p.sums.assign(std::size_t(p.width) * std::size_t(p.height), 0);
+    p.largest.assign(p.sums.size(), kEvidenceMin);
+    p.second.assign(p.sums.size(), kEvidenceMin);
   }
   photos_.assign(std::size_t(width) * std::size_t(height), 0);
   levels_.assign(photos_.size(), 0);
@@ -73,11 +75,16 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
     for (int y = 0; y < sum.height; ++y) {
       const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
       std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
+      std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
+      std::int8_t* second = sum.second.data() + std::size_t(y) * std::size_t(sum.width);
       for (int left = 0; left < sum.width; left += tile) {
         if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
         const int right = std::min(left + tile, sum.width);
-        for (int x = left; x < right; ++x)
+        for (int x = left; x < right; ++x) {
           sums[x] = std::int16_t(std::clamp(int(sums[x]) + int(units[x]), -32768, 32767));
+          second[x] = std::max(second[x], std::min(largest[x], units[x]));
+          largest[x] = std::max(largest[x], units[x]);
+        }
       }
     }
   }
@@ -112,7 +119,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         values.clear();
         for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
           for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x)
-            values.push_back(p.sums[std::size_t(y) * std::size_t(p.width) + std::size_t(x)]);
+            values.push_back(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x)));
         levels[c].push_back(LevelOf(values));
       }
   }
@@ -122,11 +129,11 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
     const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
-    const float s = (float(p.sums[std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) / level.spread;
+    const float s = (float(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x))) - level.median) / level.spread;
     return std::max(s, 0.0f);
   };
   const auto lightSum = [&](int x, int y) {
-    return planes_[kEvidenceLight].sums[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+    return planes_[kEvidenceLight].Robust(std::size_t(y) * std::size_t(width_) + std::size_t(x));
   };
 
   // Every pixel that stands out, at the photo's resolution.

@@ -38,12 +38,16 @@ class TEvidenceSum {
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
 
   // Bytes held per photo pixel.
-  static constexpr double kBytesPerPixel = 2 + 2 + 1 + 2 * 2 * 2 / 4.0;
+  static constexpr double kBytesPerPixel = 4 + 2 + 1 + 2 * 4 / 4.0;
 
  private:
+  // Per pixel, the sum and its two largest terms: the sum is judged without
+  // them, so two photos whose stars or glints meet by chance prove nothing.
   struct TPlaneSum {
     int width = 0, height = 0;
     std::vector<std::int16_t> sums;
+    std::vector<std::int8_t> largest, second;
+    int Robust(std::size_t i) const { return int(sums[i]) - largest[i] - second[i]; }
   };
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];

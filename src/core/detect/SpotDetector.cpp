@@ -13,7 +13,7 @@ namespace {
 constexpr int kMinPhotos = 3;
 constexpr int kMinScenes = 2;
 // The excess (levels) from which compression's ringing needs W 5, 7 and 9.
-constexpr int kRingingLevels[3] = {45, 80, 130};
+constexpr int kRingingLevels[3] = {45, 100, 180};
 // Two candidates this close are one spot.
 constexpr int kSameSpotDistance = 2;
 
@@ -280,7 +280,7 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
     const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= settings_.minSignificance / 2;
     // JPEG's halved colour resolution spreads a coloured defect over 5 x 5,
     // and rings farther around it than around light.
-    const int minW = colour ? std::max(5, LeastWForExcess(e.levels * 3 / 2)) : LeastWForExcess(e.levels);
+    const int minW = colour ? std::max(5, LeastWForExcess(2 * e.levels)) : LeastWForExcess(e.levels);
     auto same = std::find_if(result.begin(), result.end(), [&](const TSpotCandidate& c) {
       return std::abs(c.spot.X - std::max(e.x, 1)) <= kSameSpotDistance &&
              std::abs(c.spot.Y - std::max(e.y, 1)) <= kSameSpotDistance;

@@ -21,7 +21,7 @@ struct TDetectorSettings {
   std::size_t maxPointsPerPhoto = 20000;
   // How far a pixel's summed evidence must stand out of its tile's sums,
   // in their spreads.
-  float minSignificance = 7.0f;
+  float minSignificance = 6.0f;
 };
 
 // What one photo contributes: its bright points and a summary of its
