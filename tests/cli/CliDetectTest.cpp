@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "CliRun.h"
 #include "core/bmp/BmpWriter.h"
@@ -59,6 +60,31 @@ TEST(CliDetect, PrintsASpotFileThatRepairsTheDefects) {
   const TRun repair = RunCli(dir, {"--spots", "spots.txt", "T=1", "n10.jpg"});
   EXPECT_EQ(repair.status, 0) << repair.err;
   EXPECT_EQ(repair.OutLines(), std::vector<std::string>{"n10_.jpg"});
+}
+
+// -v: one line per spot on stderr, in the order of the spot lines, with
+// its evidence per channel; the spot lines stay as they are.
+TEST(CliDetect, VerboseTellsEachSpotsEvidence) {
+  TScratchDir dir;
+  std::vector<std::string> args = WriteSet(dir);
+  args.insert(args.begin(), "--detect");
+  const TRun plain = RunCli(dir, args);
+  args.insert(args.begin() + 1, "-v");
+  const TRun verbose = RunCli(dir, args);
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_EQ(verbose.out, plain.out);
+  const std::vector<std::string> spots = verbose.OutLines();
+  std::vector<std::string> notes;
+  std::istringstream err(verbose.err);
+  for (std::string line; std::getline(err, line);) notes.push_back(line);
+  ASSERT_EQ(notes.size(), spots.size()) << verbose.err;
+  const std::regex note(R"(glintmend-cli: (X=\d+ Y=\d+ W=\d+): evidence light \d+\.\d, blue \d+\.\d, red \d+\.\d; )"
+                        R"(\d+ levels above its surroundings; in \d+ of 14 photos(, \d+ of \d+ scenes)?)");
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(notes[i], m, note)) << notes[i];
+    EXPECT_EQ(spots[i].rfind(m[1].str(), 0), 0u) << notes[i] << " / " << spots[i];
+  }
 }
 
 // A JPEG whose header reads but whose decoding fails: its first Huffman
@@ -131,6 +157,7 @@ TEST(CliDetect, NothingToReportAndWhatCannotGoWithIt) {
       {"with a conversion option", {"--detect", "T=1", names[0]}, 2, "--detect converts nothing: T=1"},
       {"with a spot", {"--spot", "5,5,3", "--detect", names[0]}, 2, "--detect converts nothing"},
       {"no files", {"--detect"}, 2, "no files given"},
+      {"-v without --detect", {"-v", names[0]}, 2, "-v goes with --detect only"},
   };
   for (const Case& c : cases) {
     const TRun run = RunCli(dir, c.args);
