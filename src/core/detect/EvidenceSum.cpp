@@ -144,8 +144,17 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   std::vector<TStandingOut> standing;
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
+    const int tile = tileSize / Scale(c);
+    const int columns = (p.width + tile - 1) / tile;
+    // Most pixels fall short of their tile's cutoff: one comparison each.
+    std::vector<int> cutoffs;
+    for (const TLevel& level : levels[c])
+      cutoffs.push_back(int(std::ceil(level.median + (Scale(c) == 2 ? threshold / 2 : threshold) * level.spread)));
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) {
+        if (p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) <
+            cutoffs[std::size_t((y / tile) * columns + x / tile)])
+          continue;
         float s = significance(c, x, y);
         if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
         int px = x * Scale(c), py = y * Scale(c);

@@ -13,7 +13,7 @@ constexpr int kCell = 8;
 constexpr int kSpreadFloor[kEvidenceChannels] = {6, 12, 12};
 // The ring's range (its mean less its least) against the mean absolute
 // excess of plain noise.
-constexpr float kRangeToSpread = 0.6f;
+constexpr int kRangeToSpreadEighths = 5;
 
 // A plane of values before the evidence is taken, row by row.
 struct TValues {
@@ -90,10 +90,27 @@ void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int1
   range[x] = std::int16_t((sum - most) / 7 - least);
 }
 
-// `levels`, when given, gets each pixel's excess divided by `levelDivisor`
-// (at least 0, at most 255).
+// A row's excess in units of the local spread: the larger of its cell's
+// and its ring's, clamped and rounded (halves up). Plain arithmetic over
+// plain arrays, so it vectorises.
+void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
+                const std::int16_t* __restrict cellSpread, int floor, int width, std::int8_t* __restrict out) {
+  for (int x = 0; x < width; ++x) {
+    const int ring = (int(ringRange[x]) * kRangeToSpreadEighths) >> 3;
+    const int spread = (ring > cellSpread[x] ? ring : int(cellSpread[x])) + floor;
+    const float units = float(excess[x]) * float(kEvidenceUnitsPerSpread) / float(spread);
+    // Rounded by truncating a positive number: 32768 more than any units.
+    int rounded = int(units + 32768.5f) - 32768;
+    rounded = rounded < kEvidenceMin ? kEvidenceMin : rounded;
+    rounded = rounded > kEvidenceMax ? kEvidenceMax : rounded;
+    out[x] = std::int8_t(rounded);
+  }
+}
+
+// `levels`, when given, gets each pixel's excess shifted right by
+// `levelShift` (at least 0, at most 255).
 TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std::uint8_t>* levels = nullptr,
-                        int levelDivisor = 1) {
+                        int levelShift = 0) {
   const int w = values.width, h = values.height;
   TEvidencePlane plane{w, h, std::vector<std::int8_t>(std::size_t(w) * std::size_t(h))};
   if (w == 0 || h == 0) return plane;
@@ -101,6 +118,7 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
   std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
   std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
   std::vector<float> scale(static_cast<std::size_t>(cellColumns));
+  std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w));
   for (int top = 0; top < h; top += kCell) {
     const int rows = std::min(kCell, h - top);
     std::fill(spread.begin(), spread.end(), 0);
@@ -115,10 +133,14 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       InteriorExcess(up, row, down, d, begin, end, out, spreadOut);
       for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
-      for (int x = 0; x < w; ++x) spread[std::size_t(x / kCell)] += std::abs(out[x]);
+      for (int c = 0; c < cellColumns; ++c) {
+        std::int32_t sum = 0;
+        for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x) sum += std::abs(out[x]);
+        spread[std::size_t(c)] += sum;
+      }
       if (levels) {
         std::uint8_t* level = levels->data() + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::clamp(out[x] / levelDivisor, 0, 255));
+        for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(std::max(int(out[x]), 0) >> levelShift, 255));
       }
     }
     // The spread: the cell's mean absolute excess, or the ring's own when
@@ -127,15 +149,12 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       const int count = rows * std::min(kCell, w - c * kCell);
       scale[std::size_t(c)] = float(spread[std::size_t(c)]) / float(count);
     }
+    for (int x = 0; x < w; ++x) cellSpread[std::size_t(x)] = std::int16_t(std::lround(scale[std::size_t(x / kCell)]));
     for (int k = 0; k < rows; ++k) {
       const std::int16_t* in = excess.data() + std::size_t(k) * std::size_t(w);
       const std::int16_t* ringRange = range.data() + std::size_t(k) * std::size_t(w);
       std::int8_t* out = plane.units.data() + std::size_t(top + k) * std::size_t(w);
-      for (int x = 0; x < w; ++x) {
-        const float localSpread = std::max(scale[std::size_t(x / kCell)], float(ringRange[x]) * kRangeToSpread);
-        const float units = float(in[x]) * float(kEvidenceUnitsPerSpread) / (localSpread + float(floor));
-        out[x] = std::int8_t(std::clamp(int(std::lround(units)), kEvidenceMin, kEvidenceMax));
-      }
+      UnitsOfRow(in, ringRange, cellSpread.data(), floor, w, out);
     }
   }
   return plane;
@@ -155,11 +174,11 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   std::vector<std::uint8_t> colourLevels[2];
   for (auto& plane : colourLevels) plane.assign(values[kEvidenceBlue].v.size(), 0);
   evidence.planes[kEvidenceLight] =
-      Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight], &evidence.levels, 4);
+      Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
   evidence.planes[kEvidenceBlue] =
-      Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 8);
+      Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 3);
   evidence.planes[kEvidenceRed] =
-      Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 8);
+      Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 3);
   const int hw = values[kEvidenceBlue].width;
   for (int y = 0; y < h; ++y) {
     std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);

@@ -14,6 +14,9 @@ constexpr int kMinPhotos = 3;
 constexpr int kMinScenes = 2;
 // The excess (levels) from which compression's ringing needs W 5, 7 and 9.
 constexpr int kRingingLevels[3] = {45, 100, 180};
+// The summed evidence's threshold holds up to this many pixels and rises
+// by this much for each doubling beyond.
+constexpr double kThresholdPixels = 2e6, kThresholdPerDoubling = 0.4;
 // Two candidates this close are one spot.
 constexpr int kSameSpotDistance = 2;
 
@@ -276,8 +279,13 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
   // The spots that the summed evidence shows: the same spot adds its
   // evidence (and the colours' spread to W); another is a candidate of its own.
   std::vector<TSpotCandidate> summed;
-  for (const TEvidenceSpot& e : evidence_.Spots(settings_.minSignificance, kMinPhotos, kTileSize)) {
-    const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= settings_.minSignificance / 2;
+  // More pixels, more chances: the threshold rises with the picture's size
+  // so that a 24-megapixel photo has no more false spots than a small one.
+  const double pixels = double(width_) * height_;
+  const float threshold =
+      settings_.minSignificance + float(std::max(0.0, kThresholdPerDoubling * std::log2(pixels / kThresholdPixels)));
+  for (const TEvidenceSpot& e : evidence_.Spots(threshold, kMinPhotos, kTileSize)) {
+    const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= threshold / 2;
     // JPEG's halved colour resolution spreads a coloured defect over 5 x 5,
     // and rings farther around it than around light.
     const int minW = colour ? std::max(5, LeastWForExcess(2 * e.levels)) : LeastWForExcess(e.levels);
@@ -297,10 +305,10 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
     c.photos = e.photos;
     c.photoCount = int(photoCount_);
     c.excess = e.levels;
-    const double strength = e.Strongest() / settings_.minSignificance;
+    const double strength = e.Strongest() / threshold;
     c.score = std::clamp(int(std::lround(100.0 * (1.0 - 0.5 / strength))), 1, 99);
-    if (e.significance[kEvidenceBlue] >= settings_.minSignificance) c.channels |= kChannelBlue;
-    if (e.significance[kEvidenceRed] >= settings_.minSignificance) c.channels |= kChannelRed;
+    if (e.significance[kEvidenceBlue] >= threshold) c.channels |= kChannelBlue;
+    if (e.significance[kEvidenceRed] >= threshold) c.channels |= kChannelRed;
     if (c.channels == 0) c.channels = kChannelRed | kChannelGreen | kChannelBlue;
     std::copy(std::begin(e.significance), std::end(e.significance), c.evidence);
     summed.push_back(c);

@@ -20,7 +20,8 @@ struct TDetectorSettings {
   // Bright points taken from one photo at most (the strongest).
   std::size_t maxPointsPerPhoto = 20000;
   // How far a pixel's summed evidence must stand out of its tile's sums,
-  // in their spreads.
+  // in their spreads, in photos of up to 2 megapixels (a little more in
+  // larger ones).
   float minSignificance = 6.0f;
 };
 
