@@ -76,9 +76,17 @@ struct TSpotCandidate {
 // exposed at least as long as one that shows the spot, so a defect that
 // only shows in the longer exposures of a batch is found.
 //
+// Beside these bright points, each photo's evidence at every pixel (see
+// PhotoEvidence.h) is summed over the photos, a scene seen before in a tile
+// adding nothing there; a pixel whose sum, without its two largest terms,
+// stands out of the sums of its tile by minSignificance spreads is a
+// defect too, however faint in each photo. Its W grows with how far it
+// stands out and with its colour, as compression rings around it.
+//
 // Memory does not grow with the number of photos: per pixel that ever stood
-// out, a few counters (the weakest are let go past a limit), and per tile a
-// bounded list of scene summaries.
+// out, a few counters (the weakest are let go past a limit), per tile a
+// bounded list of scene summaries, and per photo pixel the sums of
+// TEvidenceSum (TEvidenceSum::kBytesPerPixel).
 class TSpotDetector {
  public:
   explicit TSpotDetector(TDetectorSettings settings = {});
