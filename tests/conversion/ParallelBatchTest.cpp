@@ -1,6 +1,6 @@
-// The batch on several workers gives the sequential batch's result in every
+// The batch on several workers gives the one-job batch's result in every
 // respect: files, names, bytes, the observer's calls in order, the error.
-#include "conversion/ParallelBatch.h"
+#include "conversion/BatchConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,7 @@ TOutcome RunCase(const TCase& c, unsigned jobs) {
   TOutcome outcome;
   TRecorder recorder(dir.Path());
   try {
-    if (jobs == 1) RunBatch(files, parameters, recorder, c.options);
-    else EXPECT_TRUE(RunParallelBatch(files, parameters, recorder, jobs, c.options));
+    EXPECT_TRUE(RunParallelBatch(files, parameters, recorder, jobs, c.options));
   } catch (const Exception& e) {
     outcome.error = e.what();
   }
@@ -156,7 +155,9 @@ TEST(RunParallelBatch, GivesTheSequentialResultInEveryRespect) {
 }
 
 TEST(RunParallelBatch, CancelKeepsWhatWasWrittenAndLeavesNothingElse) {
-  for (const int saveType : {0, 1}) {
+  struct TRun { unsigned jobs; int saveType; };
+  for (const auto [jobs, saveType] : {TRun{1, 0}, TRun{1, 1}, TRun{3, 0}, TRun{3, 1}}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
     TScratchDir dir;
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
@@ -170,7 +171,7 @@ TEST(RunParallelBatch, CancelKeepsWhatWasWrittenAndLeavesNothingElse) {
     recorder.onEvent = [&](const std::string& event) {
       if (event.rfind("wrote p1_", 0) == 0) gate.Cancel();
     };
-    EXPECT_FALSE(RunParallelBatch(files, parameters, recorder, 3, {}, &gate));
+    EXPECT_FALSE(RunParallelBatch(files, parameters, recorder, jobs, {}, &gate));
     const std::string ext = saveType ? "_.jpg" : "_.bmp";
     EXPECT_EQ(recorder.events.back(), "wrote p1" + ext);
     std::set<std::string> names;
