@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   const std::unique_ptr<QTranslator> catalogue = LoadCatalogue(ChooseLanguage(ProcessLanguageEnvironment()));
   auto messageText = [&](const std::exception& error) { return MessageText(error, catalogue.get()).toStdString(); };
   const unsigned jobs = arguments.jobs ? arguments.jobs : AvailableCpus();
-  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr, jobs, messageText);
+  if (arguments.detect)
+    return RunDetectCommand(arguments.files, stdout, stderr, jobs, messageText, arguments.verbose);
 
   // Every spot file is read before anything is written.
   std::vector<TSpot> spots;
