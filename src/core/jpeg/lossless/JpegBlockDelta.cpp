@@ -182,24 +182,31 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   }
 }
 
-// Which pixels of the window the squares cover, one byte a pixel: looking
-// each pixel up in every square made a long spot list cost its square.
+// Which pixels of the window the squares cover, one bit a pixel: looking
+// each pixel up in every square made a long spot list cost its square, and
+// a byte a pixel missed the cache on every row of every block.
 class TSquareMask {
  public:
   TSquareMask(std::span<const TSpotRect> squares, int x0, int y0, int width, int height)
-      : x0_(x0), y0_(y0), width_(width), covered_(std::size_t(width) * std::size_t(height), 0) {
+      : x0_(x0), y0_(y0), width_(width), covered_((std::size_t(width) * std::size_t(height) + 63) / 64, 0) {
     for (const TSpotRect& s : squares) {
       const int left = std::max(s.left - x0, 0), right = std::min(s.right - x0, width);
       for (int y = std::max(s.top - y0, 0); y < std::min(s.bottom - y0, height); ++y)
-        if (left < right) std::fill(&covered_[Index(left, y)], &covered_[Index(right - 1, y)] + 1, 1);
+        for (int x = left; x < right; ++x) {
+          const std::size_t i = Index(x, y);
+          covered_[i / 64] |= std::uint64_t(1) << (i % 64);
+        }
     }
   }
-  bool Covers(int x, int y) const { return covered_[Index(x - x0_, y - y0_)] != 0; }
+  bool Covers(int x, int y) const {
+    const std::size_t i = Index(x - x0_, y - y0_);
+    return (covered_[i / 64] >> (i % 64)) & 1;
+  }
 
  private:
   std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
   int x0_, y0_, width_;
-  std::vector<std::uint8_t> covered_;
+  std::vector<std::uint64_t> covered_;
 };
 
 // Baseline Huffman coding carries DC values whose differences fit in 11
