@@ -13,11 +13,14 @@
 #   copy   jpegtran -copy all
 #   cp     cp FILE OUT (the copy floor)
 # and, last, ours over cp. Then 10,000 spots on a 12-megapixel photo,
-# lossless against the pixel path (--spots, T=1).
+# lossless against the pixel path (--spots, T=1). Then a batch of 20
+# 12-megapixel photos, a spot at the centre of each, with --jobs 1 (one
+# core) and --jobs 2 (both cores) beside the same commands over the batch.
 #   RUNS=n       rounds (default 5)
 #   BEFORE=CLI   another glintmend-cli to time beside this one (a column "before")
 #   KINDS="..."  a subset of the kinds (default all six)
 #   SPOTS=0      leaves out the 10,000 spots
+#   BATCH=0      leaves out the batch
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -130,7 +133,7 @@ done
 
 # 10,000 spots spread over a 12-megapixel photo: the lossless repair against
 # the pixel path (decode, repair, encode at Q = 90).
-[ "${SPOTS:-1}" = 0 ] && exit 0
+if [ "${SPOTS:-1}" != 0 ]; then
 spots=$OUT/spots.txt
 awk 'BEGIN { srand(24); for (i = 0; i < 10000; i++) printf "X=%d Y=%d W=5\n", 1 + int(rand() * 3998), 1 + int(rand() * 2998) }' > "$spots"
 photo=$SETS/12mp/p1.jpg
@@ -141,3 +144,22 @@ args=("pixels=$CLI --spots $spots T=1 $OUT/p.jpg && rm $OUT/p_.jpg"
   "ours=$CLI --spots $spots --lossless $OUT/l.jpg && rm $OUT/l_.jpg")
 [ -n "$BEFORE" ] && args+=("before=$BEFORE --spots $spots --lossless $OUT/b.jpg && rm $OUT/b_.jpg")
 compare "10,000 spots, 4000x3000 (to pixels)" "${args[@]}"
+fi
+
+# 20 photos of 12 megapixels, a spot at the centre of each: the tools run
+# once per file, one after the other; --jobs 2 runs on both cores.
+[ "${BATCH:-1}" = 0 ] && exit 0
+(WIDTH=4000 HEIGHT=3000 COUNT=20 PHOTOS=$SETS/batch12mp SEED_OFFSET=200 && make_photos)
+batch=$OUT/batch
+mkdir -p "$batch"
+for f in "$SETS"/batch12mp/p*.jpg; do ln -f "$f" "$batch/$(basename "$f")"; done
+each() { echo "for f in $batch/p??.jpg; do $1; done"; }
+spot="X=2000 Y=1500 W=9 --lossless"
+args=("pipe=$(each "djpeg -dct float \$f | cjpeg -dct float -quality 90 -baseline > $OUT/pipe.jpg")"
+  "1/8=$(each "djpeg -scale 1/8 \$f > /dev/null")"
+  "copy=$(each "jpegtran -copy all \$f > $OUT/copy.jpg")"
+  "cp=$(each "cp \$f $OUT/cp.jpg")"
+  "ours=$CLI --jobs 1 $spot $batch/p??.jpg && rm $batch/p??_.jpg"
+  "jobs2=taskset -c 0,1 $CLI --jobs 2 $spot $batch/p??.jpg && rm $batch/p??_.jpg")
+[ -n "$BEFORE" ] && args+=("before=$BEFORE --jobs 1 $spot $batch/p??.jpg && rm $batch/p??_.jpg")
+compare "batch of 20, 4000x3000, centre" "${args[@]}"

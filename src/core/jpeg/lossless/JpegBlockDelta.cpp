@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
+#include <cstring>
 #include <tuple>
 
 namespace glintmend {
@@ -25,22 +25,50 @@ const std::array<std::array<double, 8>, 8>& Basis() {
   return basis;
 }
 
-TBlock ForwardDct(const TBlock& samples) {
-  const auto& b = Basis();
-  TBlock rows{}, out{};
-  for (int y = 0; y < 8; ++y)
-    for (int u = 0; u < 8; ++u) {
-      double sum = 0;
-      for (int x = 0; x < 8; ++x) sum += samples[std::size_t(y * 8 + x)] * b[std::size_t(u)][std::size_t(x)];
-      rows[std::size_t(y * 8 + u)] = sum;
-    }
-  for (int v = 0; v < 8; ++v)
-    for (int u = 0; u < 8; ++u) {
-      double sum = 0;
-      for (int y = 0; y < 8; ++y) sum += rows[std::size_t(y * 8 + u)] * b[std::size_t(v)][std::size_t(y)];
-      out[std::size_t(v * 8 + u)] = sum;
+// The basis transposed: kBasis[u][x] at [x][u].
+const std::array<std::array<double, 8>, 8>& BasisByPosition() {
+  static const auto transposed = [] {
+    std::array<std::array<double, 8>, 8> t{};
+    for (std::size_t u = 0; u < 8; ++u)
+      for (std::size_t x = 0; x < 8; ++x) t[x][u] = Basis()[u][x];
+    return t;
+  }();
+  return transposed;
+}
+
+// Eight doubles as four pairs, which SSE2 multiplies and adds side by
+// side, each element rounding as a lone double does.
+using TPair = double __attribute__((vector_size(16)));
+using TRows = std::array<std::array<TPair, 4>, 8>;
+
+TRows AsRows(const double* values) {
+  TRows rows;
+  std::memcpy(rows.data(), values, sizeof rows);
+  return rows;
+}
+
+// out[a] = sum over b ascending of rows[b] * factors[a * 8 + b]: each
+// output element adds its terms in the order a plain sum would.
+TRows Combine(const TRows& rows, const double* factors) {
+  TRows out{};
+  for (std::size_t a = 0; a < 8; ++a)
+    for (std::size_t b = 0; b < 8; ++b) {
+      const double f = factors[a * 8 + b];
+      for (std::size_t i = 0; i < 4; ++i) out[a][i] += rows[b][i] * f;
     }
   return out;
+}
+
+TBlock AsBlock(const TRows& rows) {
+  TBlock block;
+  std::memcpy(block.data(), rows.data(), sizeof block);
+  return block;
+}
+
+// F[v][u] = sum over y of (sum over x of f[y][x] * kBasis[u][x]) * kBasis[v][y].
+TBlock ForwardDct(const TBlock& samples) {
+  const TRows rows = Combine(AsRows(BasisByPosition()[0].data()), samples.data());
+  return AsBlock(Combine(rows, Basis()[0].data()));
 }
 
 // Each component's sample from red, green and blue, less the level shift
@@ -63,21 +91,8 @@ TWeights ComponentWeights(J_COLOR_SPACE space, int component) {
 
 // The samples of a block of coefficients (scaled as samples): the inverse DCT.
 TBlock Synthesise(const TBlock& coefficients) {
-  const auto& b = Basis();
-  TBlock columns{}, out{};
-  for (int v = 0; v < 8; ++v)
-    for (int x = 0; x < 8; ++x) {
-      double sum = 0;
-      for (int u = 0; u < 8; ++u) sum += coefficients[std::size_t(v * 8 + u)] * b[std::size_t(u)][std::size_t(x)];
-      columns[std::size_t(v * 8 + x)] = sum;
-    }
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      double sum = 0;
-      for (int v = 0; v < 8; ++v) sum += columns[std::size_t(v * 8 + x)] * b[std::size_t(v)][std::size_t(y)];
-      out[std::size_t(y * 8 + x)] = sum;
-    }
-  return out;
+  const TRows columns = Combine(AsRows(Basis()[0].data()), coefficients.data());
+  return AsBlock(Combine(columns, BasisByPosition()[0].data()));
 }
 
 // The samples a block holds (less 128): its dequantised coefficients
@@ -98,7 +113,8 @@ constexpr double kUntouchedWeight = 0.5;
 constexpr int kRefinePasses = 8;
 
 // Each basis image's squared values, sample by sample (image k = v * 8 + u
-// at sample i = y * 8 + x is kBasis[u][x] * kBasis[v][y]), and their sums.
+// at sample i = y * 8 + x is kBasis[u][x] * kBasis[v][y]), held by sample
+// (images[i][k]), and their sums.
 struct TSquaredBasis {
   std::array<TBlock, 64> images{};
   std::array<double, 64> sums{};
@@ -111,7 +127,7 @@ const TSquaredBasis& SquaredBasis() {
     for (std::size_t k = 0; k < 64; ++k)
       for (std::size_t i = 0; i < 64; ++i) {
         const double value = b[k % 8][i % 8] * b[k / 8][i / 8];
-        p.images[k][i] = value * value;
+        p.images[i][k] = value * value;
         p.sums[k] += value * value;
       }
     return p;
@@ -142,7 +158,7 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   for (std::size_t k = 0; k < 64; ++k) square[k] = kUntouchedWeight * squared.sums[k];
   for (std::size_t i = 0; i < 64; ++i) {
     if (!touched[i]) continue;
-    for (std::size_t k = 0; k < 64; ++k) square[k] += (1 - kUntouchedWeight) * squared.images[k][i];
+    for (std::size_t k = 0; k < 64; ++k) square[k] += (1 - kUntouchedWeight) * squared.images[i][k];
   }
   for (std::size_t k = 0; k < 64; ++k) square[k] *= double(steps[k]) * steps[k];
   TBlock projections = ForwardDct(weighted);
@@ -166,24 +182,31 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   }
 }
 
-// Which pixels of the window the squares cover, one byte a pixel: looking
-// each pixel up in every square made a long spot list cost its square.
+// Which pixels of the window the squares cover, one bit a pixel: looking
+// each pixel up in every square made a long spot list cost its square, and
+// a byte a pixel missed the cache on every row of every block.
 class TSquareMask {
  public:
   TSquareMask(std::span<const TSpotRect> squares, int x0, int y0, int width, int height)
-      : x0_(x0), y0_(y0), width_(width), covered_(std::size_t(width) * std::size_t(height), 0) {
+      : x0_(x0), y0_(y0), width_(width), covered_((std::size_t(width) * std::size_t(height) + 63) / 64, 0) {
     for (const TSpotRect& s : squares) {
       const int left = std::max(s.left - x0, 0), right = std::min(s.right - x0, width);
       for (int y = std::max(s.top - y0, 0); y < std::min(s.bottom - y0, height); ++y)
-        if (left < right) std::fill(&covered_[Index(left, y)], &covered_[Index(right - 1, y)] + 1, 1);
+        for (int x = left; x < right; ++x) {
+          const std::size_t i = Index(x, y);
+          covered_[i / 64] |= std::uint64_t(1) << (i % 64);
+        }
     }
   }
-  bool Covers(int x, int y) const { return covered_[Index(x - x0_, y - y0_)] != 0; }
+  bool Covers(int x, int y) const {
+    const std::size_t i = Index(x - x0_, y - y0_);
+    return (covered_[i / 64] >> (i % 64)) & 1;
+  }
 
  private:
   std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
   int x0_, y0_, width_;
-  std::vector<std::uint8_t> covered_;
+  std::vector<std::uint64_t> covered_;
 };
 
 // Baseline Huffman coding carries DC values whose differences fit in 11
@@ -195,7 +218,7 @@ JCOEF Limited(int value, int k) {
 }  // namespace
 
 std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<const TSpotRect> squares) {
-  std::set<std::tuple<int, int, int>> blocks;
+  std::vector<TChangedBlock> blocks;
   for (std::size_t c = 0; c < frame.components.size(); ++c) {
     const TJpegComponent& comp = frame.components[c];
     const int bw = 8 * comp.pixelsPerColumn, bh = 8 * comp.pixelsPerRow;
@@ -203,12 +226,13 @@ std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<cons
       if (s.Empty()) continue;
       for (int row = s.top / bh; row <= (s.bottom - 1) / bh; ++row)
         for (int column = s.left / bw; column <= (s.right - 1) / bw; ++column)
-          blocks.insert({int(c), row, column});
+          blocks.push_back({int(c), row, column});
     }
   }
-  std::vector<TChangedBlock> result;
-  for (const auto& [c, row, column] : blocks) result.push_back({c, row, column});
-  return result;
+  const auto key = [](const TChangedBlock& b) { return std::tuple(b.component, b.row, b.column); };
+  std::sort(blocks.begin(), blocks.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  return blocks;
 }
 
 std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
@@ -243,8 +267,17 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
         const int left = std::min(block.column * 8 + i, lastColumn) * px;
         const int top = std::min(block.row * 8 + j, lastRow) * py;
         const int right = std::min(left + px, frame.width), bottom = std::min(top + py, frame.height);
-        double change = 0, repaired = 0;
+        // Only pixels in the squares change: a sample with none there keeps
+        // its value, and its pixels need not be read.
         bool all = true, some = false;
+        for (int y = top; y < bottom; ++y)
+          for (int x = left; x < right; ++x) {
+            const bool in = mask.Covers(x, y);
+            all = all && in;
+            some = some || in;
+          }
+        if (!some) continue;
+        double change = 0, repaired = 0;
         for (int y = top; y < bottom; ++y) {
           const std::uint8_t* b = before.ScanLine(y - y0) + 3 * (left - x0);
           const std::uint8_t* a = after.ScanLine(y - y0) + 3 * (left - x0);
@@ -253,13 +286,10 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
             change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
             repaired += value;
             any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-            const bool in = mask.Covers(x, y);
-            all = all && in;
-            some = some || in;
           }
         }
         const double count = double((right - left) * (bottom - top));
-        touched[std::size_t(j * 8 + i)] = some;
+        touched[std::size_t(j * 8 + i)] = true;
         delta[std::size_t(j * 8 + i)] =
             all ? std::round(repaired / count) + w.offset - held[std::size_t(j * 8 + i)] : change / count;
       }

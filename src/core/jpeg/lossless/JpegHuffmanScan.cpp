@@ -236,7 +236,8 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
         for (int column = grid.column0; column < grid.column0 + grid.columns; ++column)
           std::copy_n(scan.Block(int(c), row, column), 64, grid.Block(row, column));
     }
-    for (const TChangedBlock& b : RepairInWindow(frame, groups[g], windows[g])) {
+    // The file holds the windows' coefficients as they were read.
+    for (const TChangedBlock& b : RepairInWindow(frame, groups[g], windows[g], file)) {
       std::copy_n(windows[g].components[std::size_t(b.component)].Block(b.row, b.column), 64,
                   scan.Block(b.component, b.row, b.column));
       scan.read[scan.Slot(layout.McuOf(b.component, b.row, b.column))].changed = true;

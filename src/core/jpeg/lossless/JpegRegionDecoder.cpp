@@ -73,25 +73,15 @@ void EncodeWindow(const TJpegFrame& frame, const TCoefficientWindow& window, int
   });
 }
 
-}  // namespace
-
-TBitmap DecodeCoefficientWindow(const TJpegFrame& frame, const TCoefficientWindow& window) {
-  const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
-  const int width = std::min(window.area.Right() * frame.IMcuWidth(), frame.width) - x0;
-  const int height = std::min(window.area.Bottom() * frame.IMcuHeight(), frame.height) - y0;
-  TBitmap raster;
-  raster.SetSize(width, height, 24, TBitmap::TInit::Uninitialized);
-  if (raster.Empty()) return raster;
-
-  TMallocBuffer encoded;
-  EncodeWindow(frame, window, width, height, encoded);
-
+// Decodes a whole file of the frame's kind into `raster`, which has its size.
+void DecodeInto(const TJpegFrame& frame, std::span<const std::uint8_t> file, TBitmap& raster) {
+  const int height = raster.Height(), width = raster.Width();
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
   cinfo->mem->max_memory_to_use = kLosslessMemoryLimit;
   const bool grey = frame.colorSpace == JCS_GRAYSCALE;
-  const unsigned char* data = encoded.data;
-  const unsigned long size = encoded.size;
+  const unsigned char* data = file.data();
+  const unsigned long size = static_cast<unsigned long>(file.size());
   const J_COLOR_SPACE space = frame.colorSpace;
   d.Run([cinfo, data, size, space, grey] {
     jpeg_mem_src(cinfo, data, size);
@@ -122,6 +112,33 @@ TBitmap DecodeCoefficientWindow(const TJpegFrame& frame, const TCoefficientWindo
       for (JDIMENSION x = 0; x < cinfo->output_width; ++x, out += 3) out[0] = out[1] = out[2] = greyBuffer[x];
     }
   });
+}
+
+// The window's pixels, raster sized but not yet filled.
+TBitmap WindowRaster(const TJpegFrame& frame, const TCoefficientWindow& window) {
+  const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
+  TBitmap raster;
+  raster.SetSize(std::min(window.area.Right() * frame.IMcuWidth(), frame.width) - x0,
+                 std::min(window.area.Bottom() * frame.IMcuHeight(), frame.height) - y0, 24,
+                 TBitmap::TInit::Uninitialized);
+  return raster;
+}
+
+}  // namespace
+
+TBitmap DecodeCoefficientWindow(const TJpegFrame& frame, const TCoefficientWindow& window) {
+  TBitmap raster = WindowRaster(frame, window);
+  if (raster.Empty()) return raster;
+  TMallocBuffer encoded;
+  EncodeWindow(frame, window, raster.Width(), raster.Height(), encoded);
+  DecodeInto(frame, {encoded.data, std::size_t(encoded.size)}, raster);
+  return raster;
+}
+
+TBitmap DecodeWholePicture(const TJpegFrame& frame, const TCoefficientWindow& window,
+                           std::span<const std::uint8_t> file) {
+  TBitmap raster = WindowRaster(frame, window);
+  if (!raster.Empty()) DecodeInto(frame, file, raster);
   return raster;
 }
 

@@ -2,6 +2,9 @@
 // Decoding a window of coefficient blocks into pixels, the way the whole
 // picture decodes: the float IDCT, fancy upsampling, the file's colour
 // space turned into RGB.
+#include <cstdint>
+#include <span>
+
 #include "core/pixels/Raster.h"
 #include "core/jpeg/lossless/JpegBlockWindow.h"
 
@@ -14,5 +17,11 @@ namespace glintmend {
 // picture's decoding (upsampling looks one sample across); all others are
 // the same. EJPEG on a libjpeg error (a coefficient out of range).
 TBitmap DecodeCoefficientWindow(const TJpegFrame& frame, const TCoefficientWindow& window);
+
+// The same for a window over the whole picture that holds `file`'s own
+// coefficients: the file decoded as it is, without coding the window
+// again first.
+TBitmap DecodeWholePicture(const TJpegFrame& frame, const TCoefficientWindow& window,
+                           std::span<const std::uint8_t> file);
 
 }  // namespace glintmend

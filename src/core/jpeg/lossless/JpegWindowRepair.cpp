@@ -6,8 +6,11 @@
 namespace glintmend {
 
 std::vector<TChangedBlock> RepairInWindow(const TJpegFrame& frame, const TRepairGroup& group,
-                                          TCoefficientWindow& window) {
-  const TBitmap before = DecodeCoefficientWindow(frame, window);
+                                          TCoefficientWindow& window, std::span<const std::uint8_t> file) {
+  const bool whole = group.window.column == 0 && group.window.row == 0 &&
+                     group.window.columns == frame.IMcuColumns() && group.window.rows == frame.IMcuRows();
+  const TBitmap before = whole && !file.empty() ? DecodeWholePicture(frame, window, file)
+                                                : DecodeCoefficientWindow(frame, window);
   TBitmap after = before;
   const int x0 = group.window.column * frame.IMcuWidth(), y0 = group.window.row * frame.IMcuHeight();
   // The window holds every pixel the spots read that lies in the picture,
