@@ -69,8 +69,8 @@ void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __res
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
   for (int x = begin; x < end; ++x) {
-    const int a = up[x - d], b = up[x], c = up[x + d], e = row[x - d], f = row[x + d], g = down[x - d],
-              h = down[x], i = down[x + d];
+    const int a = up[x - d], b = up[x], c = up[x + d], e = row[x - d], f = row[x + d], g = down[x - d], h = down[x],
+              i = down[x + d];
     const int sum = a + b + c + e + f + g + h + i;
     const int most = std::max(std::max(std::max(a, b), std::max(c, e)), std::max(std::max(f, g), std::max(h, i)));
     const int least = std::min(std::min(std::min(a, b), std::min(c, e)), std::min(std::min(f, g), std::min(h, i)));
@@ -117,7 +117,6 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
   const int cellColumns = (w + kCell - 1) / kCell;
   std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
   std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
-  std::vector<float> scale(static_cast<std::size_t>(cellColumns));
   std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w));
   for (int top = 0; top < h; top += kCell) {
     const int rows = std::min(kCell, h - top);
@@ -147,9 +146,9 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
     // larger.
     for (int c = 0; c < cellColumns; ++c) {
       const int count = rows * std::min(kCell, w - c * kCell);
-      scale[std::size_t(c)] = float(spread[std::size_t(c)]) / float(count);
+      const auto rounded = std::int16_t(std::lround(float(spread[std::size_t(c)]) / float(count)));
+      std::fill_n(cellSpread.begin() + c * kCell, std::min(kCell, w - c * kCell), rounded);
     }
-    for (int x = 0; x < w; ++x) cellSpread[std::size_t(x)] = std::int16_t(std::lround(scale[std::size_t(x / kCell)]));
     for (int k = 0; k < rows; ++k) {
       const std::int16_t* in = excess.data() + std::size_t(k) * std::size_t(w);
       const std::int16_t* ringRange = range.data() + std::size_t(k) * std::size_t(w);
@@ -173,8 +172,8 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   evidence.levels.assign(std::size_t(w) * std::size_t(h), 0);
   std::vector<std::uint8_t> colourLevels[2];
   for (auto& plane : colourLevels) plane.assign(values[kEvidenceBlue].v.size(), 0);
-  evidence.planes[kEvidenceLight] =
-      Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
+  evidence.planes[kEvidenceLight] = Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
+                                             kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
   evidence.planes[kEvidenceBlue] =
       Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 3);
   evidence.planes[kEvidenceRed] =
