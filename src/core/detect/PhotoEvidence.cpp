@@ -23,28 +23,31 @@ struct TValues {
 };
 
 // Light as R + 2G + B; blue and red as 4B or 4R less the light, summed
-// over 2 x 2 pixels (one more row or column repeated at an odd edge).
+// over 2 x 2 pixels (one more row or column repeated at an odd edge). One
+// pass over the raster; the planes keep their memory from photo to photo.
 void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) {
   const int w = raster.Width(), h = raster.Height();
-  light = {w, h, std::vector<std::int16_t>(std::size_t(w) * std::size_t(h))};
   const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-  blue = {hw, hh, std::vector<std::int16_t>(std::size_t(hw) * std::size_t(hh))};
-  red = blue;
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = raster.ScanLine(y);
-    std::int16_t* out = light.v.data() + std::size_t(y) * std::size_t(w);
-    for (int x = 0; x < w; ++x) out[x] = std::int16_t(row[3 * x] + 2 * row[3 * x + 1] + row[3 * x + 2]);
+  light.width = w, light.height = h;
+  light.v.resize(std::size_t(w) * std::size_t(h));
+  for (TValues* colour : {&blue, &red}) {
+    colour->width = hw, colour->height = hh;
+    colour->v.resize(std::size_t(hw) * std::size_t(hh));
   }
   for (int y = 0; y < hh; ++y) {
     const std::uint8_t* r0 = raster.ScanLine(2 * y);
     const std::uint8_t* r1 = raster.ScanLine(std::min(2 * y + 1, h - 1));
-    const std::int16_t* l0 = light.Row(2 * y);
-    const std::int16_t* l1 = light.Row(std::min(2 * y + 1, h - 1));
+    std::int16_t* l0 = light.v.data() + std::size_t(2 * y) * std::size_t(w);
+    std::int16_t* l1 = light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w);
     std::int16_t* b = blue.v.data() + std::size_t(y) * std::size_t(hw);
     std::int16_t* r = red.v.data() + std::size_t(y) * std::size_t(hw);
     for (int x = 0; x < hw; ++x) {
       const std::size_t a = std::size_t(2 * x), c = std::size_t(std::min(2 * x + 1, w - 1));
-      const int lightSum = l0[a] + l0[c] + l1[a] + l1[c];
+      const auto lightOf = [](const std::uint8_t* p) { return p[0] + 2 * p[1] + p[2]; };
+      const int l0a = lightOf(r0 + 3 * a), l0c = lightOf(r0 + 3 * c);
+      const int l1a = lightOf(r1 + 3 * a), l1c = lightOf(r1 + 3 * c);
+      l0[a] = std::int16_t(l0a), l0[c] = std::int16_t(l0c), l1[a] = std::int16_t(l1a), l1[c] = std::int16_t(l1c);
+      const int lightSum = l0a + l0c + l1a + l1c;
       const int blueSum = r0[3 * a] + r0[3 * c] + r1[3 * a] + r1[3 * c];
       const int redSum = r0[3 * a + 2] + r0[3 * c + 2] + r1[3 * a + 2] + r1[3 * c + 2];
       // Halved so the sums stay within 16 bits.
@@ -164,14 +167,15 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   TPhotoEvidence evidence;
   if (raster.Empty() || raster.BitsPerPixel() != 24) return evidence;
-  TValues values[kEvidenceChannels];
+  // Kept for the thread's next photo: fresh pages cost as much as filling them.
+  thread_local TValues values[kEvidenceChannels];
+  thread_local std::vector<std::uint8_t> colourLevels[2], colourRow;
   Planes(raster, values[kEvidenceLight], values[kEvidenceBlue], values[kEvidenceRed]);
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   const int w = raster.Width(), h = raster.Height();
   evidence.levels.assign(std::size_t(w) * std::size_t(h), 0);
-  std::vector<std::uint8_t> colourLevels[2];
-  for (auto& plane : colourLevels) plane.assign(values[kEvidenceBlue].v.size(), 0);
+  for (auto& plane : colourLevels) plane.resize(values[kEvidenceBlue].v.size());
   evidence.planes[kEvidenceLight] = Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
                                              kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
   evidence.planes[kEvidenceBlue] =
@@ -179,11 +183,14 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   evidence.planes[kEvidenceRed] =
       Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 3);
   const int hw = values[kEvidenceBlue].width;
+  colourRow.resize(2 * std::size_t(hw));
   for (int y = 0; y < h; ++y) {
     std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);
     const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
     const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
-    for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(255, level[x] + std::max(blue[x / 2], red[x / 2])));
+    for (int x = 0; x < hw; ++x)
+      colourRow[std::size_t(2 * x)] = colourRow[std::size_t(2 * x + 1)] = std::max(blue[x], red[x]);
+    for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colourRow[std::size_t(x)]));
   }
   return evidence;
 }
