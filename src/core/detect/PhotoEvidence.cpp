@@ -71,15 +71,18 @@ int Inside(int i, int reach, int size) {
 void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
+  // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
+  // way (colour) sum within them.
+  using T = std::int16_t;
   for (int x = begin; x < end; ++x) {
-    const int a = up[x - d], b = up[x], c = up[x + d], e = row[x - d], f = row[x + d], g = down[x - d], h = down[x],
-              i = down[x + d];
-    const int sum = a + b + c + e + f + g + h + i;
-    const int most = std::max(std::max(std::max(a, b), std::max(c, e)), std::max(std::max(f, g), std::max(h, i)));
-    const int least = std::min(std::min(std::min(a, b), std::min(c, e)), std::min(std::min(f, g), std::min(h, i)));
-    const int rest = sum - most;
-    out[x] = std::int16_t(row[x] - rest / 7);
-    range[x] = std::int16_t(rest / 7 - least);
+    const T a = up[x - d], b = up[x], c = up[x + d], e = row[x - d], f = row[x + d], g = down[x - d], h = down[x],
+            i = down[x + d];
+    const T sum = T(a + b + c + e + f + g + h + i);
+    const T most = std::max(std::max(std::max(a, b), std::max(c, e)), std::max(std::max(f, g), std::max(h, i)));
+    const T least = std::min(std::min(std::min(a, b), std::min(c, e)), std::min(std::min(f, g), std::min(h, i)));
+    const T level = T(T(sum - most) / 7);
+    out[x] = T(row[x] - level);
+    range[x] = T(level - least);
   }
 }
 
@@ -120,7 +123,7 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
   const int cellColumns = (w + kCell - 1) / kCell;
   std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
   std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
-  std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w));
+  std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w)), columnSum(static_cast<std::size_t>(w));
   for (int top = 0; top < h; top += kCell) {
     const int rows = std::min(kCell, h - top);
     std::fill(spread.begin(), spread.end(), 0);
@@ -135,16 +138,18 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       InteriorExcess(up, row, down, d, begin, end, out, spreadOut);
       for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
-      for (int c = 0; c < cellColumns; ++c) {
-        std::int32_t sum = 0;
-        for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x) sum += std::abs(out[x]);
-        spread[std::size_t(c)] += sum;
-      }
+      // Summed down the cell's rows first (8 of at most 4080 each), across
+      // its columns after.
+      for (int x = 0; x < w; ++x)
+        columnSum[std::size_t(x)] = std::int16_t((k ? columnSum[std::size_t(x)] : 0) + std::abs(out[x]));
       if (levels) {
         std::uint8_t* level = levels->data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(std::max(int(out[x]), 0) >> levelShift, 255));
       }
     }
+    for (int c = 0; c < cellColumns; ++c)
+      for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
+        spread[std::size_t(c)] += columnSum[std::size_t(x)];
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
     for (int c = 0; c < cellColumns; ++c) {
