@@ -67,6 +67,20 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts) {
   return level;
 }
 
+// A photo's row counted where its light or colour shows a spot. Plain
+// arrays that do not overlap, each loop of one width of lane, so they
+// vectorise; `shows` is the row's scratch.
+void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
+              const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict shows,
+              std::uint16_t* __restrict photos, std::uint8_t* __restrict levels) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t mask = std::max(light[x], colour[x]) >= kShows ? 0xFF : 0;
+    shows[x] = mask & 1;
+    levels[x] = std::max(levels[x], std::uint8_t(in[x] & mask));
+  }
+  for (int x = 0; x < width; ++x) photos[x] = std::uint16_t(photos[x] + (shows[x] & (photos[x] != 0xFFFF)));
+}
+
 }  // namespace
 
 float TEvidenceSpot::Strongest() const { return std::max({significance[0], significance[1], significance[2]}); }
@@ -115,6 +129,7 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
   const TEvidencePlane& red = evidence.planes[kEvidenceRed];
   std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
+  std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
   for (int y = 0; y < height_; ++y) {
     const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
     const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
@@ -128,11 +143,7 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
       const std::int8_t most = std::max(b[x], r[x]);
       colour[std::size_t(2 * x)] = most, colour[std::size_t(2 * x + 1)] = most;
     }
-    for (int x = 0; x < width_; ++x) {
-      const bool shows = std::max(l[x], colour[std::size_t(x)]) >= kShows;
-      photos[x] = std::uint16_t(photos[x] + std::uint16_t(shows && photos[x] != 0xFFFF));
-      levels[x] = shows && in[x] > levels[x] ? in[x] : levels[x];
-    }
+    CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
   }
 }
 

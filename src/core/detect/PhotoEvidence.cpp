@@ -167,6 +167,11 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
   return plane;
 }
 
+// Adds a row of colour levels to the light's, at most 255.
+void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
+  for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
+}
+
 }  // namespace
 
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
@@ -195,7 +200,7 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
     const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
     for (int x = 0; x < hw; ++x)
       colourRow[std::size_t(2 * x)] = colourRow[std::size_t(2 * x + 1)] = std::max(blue[x], red[x]);
-    for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colourRow[std::size_t(x)]));
+    AddLevels(colourRow.data(), w, level);
   }
   return evidence;
 }
