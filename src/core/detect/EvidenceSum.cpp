@@ -29,9 +29,34 @@ struct TLevel {
   float median = 0, spread = kMinSumSpread;
 };
 
-TLevel LevelOf(std::vector<int>& values) {
+// The element at n / 2 of the values in order, from counts of each value
+// from `least` on.
+int Middle(const std::vector<std::uint32_t>& counts, int least, std::size_t n) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    if ((seen += counts[i]) > n / 2) return least + int(i);
+  return least + int(counts.size()) - 1;
+}
+
+// Counting sorts where the values span little (they do unless some pixel's
+// sum is huge): a tile's values are counted, not sorted twice.
+constexpr int kCountedSpan = 4096;
+
+TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts) {
   TLevel level;
   if (values.empty()) return level;
+  const auto [least, most] = std::minmax_element(values.begin(), values.end());
+  if (*most - *least < kCountedSpan) {
+    const int low = *least, span = *most - low + 1;
+    counts.assign(std::size_t(span), 0);
+    for (int v : values) ++counts[std::size_t(v - low)];
+    const int median = Middle(counts, low, values.size());
+    std::vector<std::uint32_t> deviations(std::size_t(span), 0);
+    for (int i = 0; i < span; ++i) deviations[std::size_t(std::abs(low + i - median))] += counts[std::size_t(i)];
+    level.median = float(median);
+    level.spread = std::max(kMinSumSpread, 1.4826f * float(Middle(deviations, 0, values.size())));
+    return level;
+  }
   const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   const int median = *middle;
@@ -42,11 +67,23 @@ TLevel LevelOf(std::vector<int>& values) {
   return level;
 }
 
+// A photo's row counted where its light or colour shows a spot. Plain
+// arrays that do not overlap, each loop of one width of lane, so they
+// vectorise; `shows` is the row's scratch.
+void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
+              const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict shows,
+              std::uint16_t* __restrict photos, std::uint8_t* __restrict levels) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t mask = std::max(light[x], colour[x]) >= kShows ? 0xFF : 0;
+    shows[x] = mask & 1;
+    levels[x] = std::max(levels[x], std::uint8_t(in[x] & mask));
+  }
+  for (int x = 0; x < width; ++x) photos[x] = std::uint16_t(photos[x] + (shows[x] & (photos[x] != 0xFFFF)));
+}
+
 }  // namespace
 
-float TEvidenceSpot::Strongest() const {
-  return std::max({significance[0], significance[1], significance[2]});
-}
+float TEvidenceSpot::Strongest() const { return std::max({significance[0], significance[1], significance[2]}); }
 
 TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(height) {
   for (int c = 0; c < kEvidenceChannels; ++c) {
@@ -91,6 +128,8 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   const TEvidencePlane& light = evidence.planes[kEvidenceLight];
   const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
   const TEvidencePlane& red = evidence.planes[kEvidenceRed];
+  std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
+  std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
   for (int y = 0; y < height_; ++y) {
     const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
     const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
@@ -98,11 +137,13 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
     std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
     const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
     std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
-    for (int x = 0; x < width_; ++x) {
-      const bool shows = l[x] >= kShows || b[x / 2] >= kShows || r[x / 2] >= kShows;
-      photos[x] = std::uint16_t(photos[x] + (shows && photos[x] < 0xFFFF));
-      levels[x] = shows ? std::max(levels[x], in[x]) : levels[x];
+    // The colours' evidence spread to the photo's pixels first, so the
+    // count runs in plain lanes.
+    for (int x = 0; x < blue.width; ++x) {
+      const std::int8_t most = std::max(b[x], r[x]);
+      colour[std::size_t(2 * x)] = most, colour[std::size_t(2 * x + 1)] = most;
     }
+    CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
   }
 }
 
@@ -110,6 +151,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   // Each tile's level and spread, per channel.
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<int> values;
+  std::vector<std::uint32_t> counts;
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
@@ -120,7 +162,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
           for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x)
             values.push_back(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x)));
-        levels[c].push_back(LevelOf(values));
+        levels[c].push_back(LevelOf(values, counts));
       }
   }
   const auto significance = [&](int c, int x, int y) {
@@ -129,7 +171,8 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
     const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
-    const float s = (float(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x))) - level.median) / level.spread;
+    const float s =
+        (float(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x))) - level.median) / level.spread;
     return std::max(s, 0.0f);
   };
   const auto lightSum = [&](int x, int y) {
@@ -151,36 +194,39 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (const TLevel& level : levels[c])
       cutoffs.push_back(int(std::ceil(level.median + (Scale(c) == 2 ? threshold / 2 : threshold) * level.spread)));
     for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) {
-        if (p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) <
-            cutoffs[std::size_t((y / tile) * columns + x / tile)])
-          continue;
-        float s = significance(c, x, y);
-        if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
-        int px = x * Scale(c), py = y * Scale(c);
-        if (Scale(c) == 2) {
-          // Where the light's sum is largest in the 2 x 2 it covers, or
-          // near it where the light stands out too: the colours' halved
-          // resolution smears a defect a pixel or two, its light stays.
-          const auto brightest = [&](int from, int to) {
-            int bx = px, by = py;
-            for (int dy = from; dy <= to; ++dy)
-              for (int dx = from; dx <= to; ++dx) {
-                const int qx = px + dx, qy = py + dy;
-                if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
-                  bx = qx, by = qy;
-              }
-            return std::pair{bx, by};
-          };
-          auto [bx, by] = brightest(-2, 3);
-          if (significance(kEvidenceLight, bx, by) < threshold / 2) std::tie(bx, by) = brightest(0, 1);
-          px = bx, py = by;
-          // A coloured defect lights the light a little too: the two
-          // together, as one normal measure.
-          if (s < threshold) s = (s + significance(kEvidenceLight, px, py)) / std::sqrt(2.0f);
-          if (s < threshold) continue;
+      for (int left = 0; left < p.width; left += tile) {
+        const int cutoff = cutoffs[std::size_t((y / tile) * columns + left / tile)];
+        const std::size_t row = std::size_t(y) * std::size_t(p.width);
+        const int right = std::min(left + tile, p.width);
+        for (int x = left; x < right; ++x) {
+          if (p.Robust(row + std::size_t(x)) < cutoff) continue;
+          float s = significance(c, x, y);
+          if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
+          int px = x * Scale(c), py = y * Scale(c);
+          if (Scale(c) == 2) {
+            // Where the light's sum is largest in the 2 x 2 it covers, or
+            // near it where the light stands out too: the colours' halved
+            // resolution smears a defect a pixel or two, its light stays.
+            const auto brightest = [&](int from, int to) {
+              int bx = px, by = py;
+              for (int dy = from; dy <= to; ++dy)
+                for (int dx = from; dx <= to; ++dx) {
+                  const int qx = px + dx, qy = py + dy;
+                  if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
+                    bx = qx, by = qy;
+                }
+              return std::pair{bx, by};
+            };
+            auto [bx, by] = brightest(-2, 3);
+            if (significance(kEvidenceLight, bx, by) < threshold / 2) std::tie(bx, by) = brightest(0, 1);
+            px = bx, py = by;
+            // A coloured defect lights the light a little too: the two
+            // together, as one normal measure.
+            if (s < threshold) s = (s + significance(kEvidenceLight, px, py)) / std::sqrt(2.0f);
+            if (s < threshold) continue;
+          }
+          standing.push_back({px, py, s});
         }
-        standing.push_back({px, py, s});
       }
   }
   std::sort(standing.begin(), standing.end(),
@@ -207,7 +253,8 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (int c = 0; c < kEvidenceChannels; ++c) {
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          spot.significance[c] = std::max(spot.significance[c], significance(c, s.x / Scale(c) + dx, s.y / Scale(c) + dy));
+          spot.significance[c] =
+              std::max(spot.significance[c], significance(c, s.x / Scale(c) + dx, s.y / Scale(c) + dy));
     }
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {

@@ -23,28 +23,31 @@ struct TValues {
 };
 
 // Light as R + 2G + B; blue and red as 4B or 4R less the light, summed
-// over 2 x 2 pixels (one more row or column repeated at an odd edge).
+// over 2 x 2 pixels (one more row or column repeated at an odd edge). One
+// pass over the raster; the planes keep their memory from photo to photo.
 void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) {
   const int w = raster.Width(), h = raster.Height();
-  light = {w, h, std::vector<std::int16_t>(std::size_t(w) * std::size_t(h))};
   const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-  blue = {hw, hh, std::vector<std::int16_t>(std::size_t(hw) * std::size_t(hh))};
-  red = blue;
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = raster.ScanLine(y);
-    std::int16_t* out = light.v.data() + std::size_t(y) * std::size_t(w);
-    for (int x = 0; x < w; ++x) out[x] = std::int16_t(row[3 * x] + 2 * row[3 * x + 1] + row[3 * x + 2]);
+  light.width = w, light.height = h;
+  light.v.resize(std::size_t(w) * std::size_t(h));
+  for (TValues* colour : {&blue, &red}) {
+    colour->width = hw, colour->height = hh;
+    colour->v.resize(std::size_t(hw) * std::size_t(hh));
   }
   for (int y = 0; y < hh; ++y) {
     const std::uint8_t* r0 = raster.ScanLine(2 * y);
     const std::uint8_t* r1 = raster.ScanLine(std::min(2 * y + 1, h - 1));
-    const std::int16_t* l0 = light.Row(2 * y);
-    const std::int16_t* l1 = light.Row(std::min(2 * y + 1, h - 1));
+    std::int16_t* l0 = light.v.data() + std::size_t(2 * y) * std::size_t(w);
+    std::int16_t* l1 = light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w);
     std::int16_t* b = blue.v.data() + std::size_t(y) * std::size_t(hw);
     std::int16_t* r = red.v.data() + std::size_t(y) * std::size_t(hw);
     for (int x = 0; x < hw; ++x) {
       const std::size_t a = std::size_t(2 * x), c = std::size_t(std::min(2 * x + 1, w - 1));
-      const int lightSum = l0[a] + l0[c] + l1[a] + l1[c];
+      const auto lightOf = [](const std::uint8_t* p) { return p[0] + 2 * p[1] + p[2]; };
+      const int l0a = lightOf(r0 + 3 * a), l0c = lightOf(r0 + 3 * c);
+      const int l1a = lightOf(r1 + 3 * a), l1c = lightOf(r1 + 3 * c);
+      l0[a] = std::int16_t(l0a), l0[c] = std::int16_t(l0c), l1[a] = std::int16_t(l1a), l1[c] = std::int16_t(l1c);
+      const int lightSum = l0a + l0c + l1a + l1c;
       const int blueSum = r0[3 * a] + r0[3 * c] + r1[3 * a] + r1[3 * c];
       const int redSum = r0[3 * a + 2] + r0[3 * c + 2] + r1[3 * a + 2] + r1[3 * c + 2];
       // Halved so the sums stay within 16 bits.
@@ -68,15 +71,18 @@ int Inside(int i, int reach, int size) {
 void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
+  // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
+  // way (colour) sum within them.
+  using T = std::int16_t;
   for (int x = begin; x < end; ++x) {
-    const int a = up[x - d], b = up[x], c = up[x + d], e = row[x - d], f = row[x + d], g = down[x - d],
-              h = down[x], i = down[x + d];
-    const int sum = a + b + c + e + f + g + h + i;
-    const int most = std::max(std::max(std::max(a, b), std::max(c, e)), std::max(std::max(f, g), std::max(h, i)));
-    const int least = std::min(std::min(std::min(a, b), std::min(c, e)), std::min(std::min(f, g), std::min(h, i)));
-    const int rest = sum - most;
-    out[x] = std::int16_t(row[x] - rest / 7);
-    range[x] = std::int16_t(rest / 7 - least);
+    const T a = up[x - d], b = up[x], c = up[x + d], e = row[x - d], f = row[x + d], g = down[x - d], h = down[x],
+            i = down[x + d];
+    const T sum = T(a + b + c + e + f + g + h + i);
+    const T most = std::max(std::max(std::max(a, b), std::max(c, e)), std::max(std::max(f, g), std::max(h, i)));
+    const T least = std::min(std::min(std::min(a, b), std::min(c, e)), std::min(std::min(f, g), std::min(h, i)));
+    const T level = T(T(sum - most) / 7);
+    out[x] = T(row[x] - level);
+    range[x] = T(level - least);
   }
 }
 
@@ -117,8 +123,7 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
   const int cellColumns = (w + kCell - 1) / kCell;
   std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
   std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
-  std::vector<float> scale(static_cast<std::size_t>(cellColumns));
-  std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w));
+  std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w)), columnSum(static_cast<std::size_t>(w));
   for (int top = 0; top < h; top += kCell) {
     const int rows = std::min(kCell, h - top);
     std::fill(spread.begin(), spread.end(), 0);
@@ -133,23 +138,25 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       InteriorExcess(up, row, down, d, begin, end, out, spreadOut);
       for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
-      for (int c = 0; c < cellColumns; ++c) {
-        std::int32_t sum = 0;
-        for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x) sum += std::abs(out[x]);
-        spread[std::size_t(c)] += sum;
-      }
+      // Summed down the cell's rows first (8 of at most 4080 each), across
+      // its columns after.
+      for (int x = 0; x < w; ++x)
+        columnSum[std::size_t(x)] = std::int16_t((k ? columnSum[std::size_t(x)] : 0) + std::abs(out[x]));
       if (levels) {
         std::uint8_t* level = levels->data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(std::max(int(out[x]), 0) >> levelShift, 255));
       }
     }
+    for (int c = 0; c < cellColumns; ++c)
+      for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
+        spread[std::size_t(c)] += columnSum[std::size_t(x)];
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
     for (int c = 0; c < cellColumns; ++c) {
       const int count = rows * std::min(kCell, w - c * kCell);
-      scale[std::size_t(c)] = float(spread[std::size_t(c)]) / float(count);
+      const auto rounded = std::int16_t(std::lround(float(spread[std::size_t(c)]) / float(count)));
+      std::fill_n(cellSpread.begin() + c * kCell, std::min(kCell, w - c * kCell), rounded);
     }
-    for (int x = 0; x < w; ++x) cellSpread[std::size_t(x)] = std::int16_t(std::lround(scale[std::size_t(x / kCell)]));
     for (int k = 0; k < rows; ++k) {
       const std::int16_t* in = excess.data() + std::size_t(k) * std::size_t(w);
       const std::int16_t* ringRange = range.data() + std::size_t(k) * std::size_t(w);
@@ -160,31 +167,40 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
   return plane;
 }
 
+// Adds a row of colour levels to the light's, at most 255.
+void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
+  for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
+}
+
 }  // namespace
 
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   TPhotoEvidence evidence;
   if (raster.Empty() || raster.BitsPerPixel() != 24) return evidence;
-  TValues values[kEvidenceChannels];
+  // Kept for the thread's next photo: fresh pages cost as much as filling them.
+  thread_local TValues values[kEvidenceChannels];
+  thread_local std::vector<std::uint8_t> colourLevels[2], colourRow;
   Planes(raster, values[kEvidenceLight], values[kEvidenceBlue], values[kEvidenceRed]);
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   const int w = raster.Width(), h = raster.Height();
   evidence.levels.assign(std::size_t(w) * std::size_t(h), 0);
-  std::vector<std::uint8_t> colourLevels[2];
-  for (auto& plane : colourLevels) plane.assign(values[kEvidenceBlue].v.size(), 0);
-  evidence.planes[kEvidenceLight] =
-      Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
+  for (auto& plane : colourLevels) plane.resize(values[kEvidenceBlue].v.size());
+  evidence.planes[kEvidenceLight] = Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
+                                             kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
   evidence.planes[kEvidenceBlue] =
       Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 3);
   evidence.planes[kEvidenceRed] =
       Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 3);
   const int hw = values[kEvidenceBlue].width;
+  colourRow.resize(2 * std::size_t(hw));
   for (int y = 0; y < h; ++y) {
     std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);
     const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
     const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
-    for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(255, level[x] + std::max(blue[x / 2], red[x / 2])));
+    for (int x = 0; x < hw; ++x)
+      colourRow[std::size_t(2 * x)] = colourRow[std::size_t(2 * x + 1)] = std::max(blue[x], red[x]);
+    AddLevels(colourRow.data(), w, level);
   }
   return evidence;
 }
