@@ -22,8 +22,10 @@ class TFileWriter;
 // Every file is flushed to the disk (fsync) before it takes its name, so
 // that after a power cut a name holds the whole file or is gone: a name
 // holding a file cut short would be taken as done by --skip-done and never
-// made again. Measured on 20 outputs of 12 MP (bench/batch.sh): see the
-// README's "Outputs" section.
+// made again. On 20 photos of 12 MP (--jobs 2) it cost nothing measurable:
+// wall time with/without 0.93 for 720 MB of BMP outputs, 1.03 for JPEG
+// outputs (medians of 5 alternated runs; the disk's own write-back is the
+// bound either way).
 class TOutputFile {
  public:
   // A new file for the name `candidate`. Commit links it under that name,
