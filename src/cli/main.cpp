@@ -26,10 +26,14 @@ namespace {
 enum TExitStatus { kDone = 0, kFailed = 1, kUsage = 2, kJpgSaveFailed = 3 };
 
 // What was printed must have arrived: a failure is the run's failure.
+// A write that failed before (a text longer than the buffer) left its
+// reason in errno.
 int FlushStandardOutput() {
+  const int earlier = errno;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kDone;
-  std::fprintf(stderr, "glintmend-cli: %s\n", glintmend::TStandardOutputError(errno ? errno : EIO).what());
+  const int error = errno ? errno : earlier ? earlier : EIO;
+  std::fprintf(stderr, "glintmend-cli: %s\n", glintmend::TStandardOutputError(error).what());
   return kFailed;
 }
 
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
   const TCliArguments arguments = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (arguments.action) {
     case TCliArguments::TAction::Help:
+      errno = 0;
       std::fputs(CliUsage().c_str(), stdout);
       return FlushStandardOutput();
     case TCliArguments::TAction::Version:

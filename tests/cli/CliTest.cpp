@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "CliRun.h"
 
@@ -342,9 +343,15 @@ TEST(Cli, HelpAndVersion) {
   TScratchDir dir;
   const TRun help = RunCli(dir, {"img.bmp", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--jobs N] [--] FILE...\n", 0), 0u);
-  EXPECT_NE(help.out.find("\n  --lossless "), std::string::npos);
-  EXPECT_NE(help.out.find("\n  --keep-metadata\n"), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--spot X,Y,W]... [--spots FILE]...\n", 0),
+            0u);
+  // Every option is in the usage lines and explained below them.
+  const std::string usage = help.out.substr(0, help.out.find("\nRepairs"));
+  for (const char* option : {"--spot", "--spots", "--lossless", "--keep-metadata", "-o DIR", "--skip-done", "-k",
+                             "--summary", "-0", "--jobs N", "--detect", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_NE(help.out.find(option, usage.size()), std::string::npos) << option;
+  }
   const TRun version = RunCli(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("glintmend-cli ", 0), 0u);
@@ -368,8 +375,45 @@ TEST(Cli, ShowsProgressOnATerminal) {
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"img_.bmp", "other_.bmp"}));
   EXPECT_NE(shown.find("[0/2] img.bmp"), std::string::npos) << shown;
   EXPECT_NE(shown.find("[1/2] other.bmp"), std::string::npos) << shown;
-  // The line is taken away at the end.
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+  // The line is taken away at the end, and the summary follows.
+  EXPECT_NE(shown.find("\r\033[Kglintmend-cli: 2 written, 0 skipped, 0 failed\r\n"), std::string::npos) << shown;
+}
+
+// Each mistake in the new options is a usage error: exit status 2, nothing
+// on stdout and nothing written.
+TEST(Cli, OptionErrorsWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string noFolder = SystemErrorText(ENOENT);
+  const Case cases[] = {
+      {{"-o", "missing", "img.bmp"}, "-o missing: " + noFolder},
+      {{"-omissing", "img.bmp"}, "-o missing: " + noFolder},
+      {{"--output-dir", "missing/deeper", "img.bmp"}, "--output-dir missing/deeper: " + noFolder},
+      {{"--output-dir=img.bmp", "img.bmp"}, "--output-dir img.bmp: not a folder"},
+      {{"img.bmp", "-o"}, "-o needs a folder"},
+      {{"--output-dir=", "img.bmp"}, "--output-dir needs a folder"},
+      {{"--detect", "-k", "img.bmp"}, "--detect converts nothing: --keep-going cannot go with it"},
+      {{"--detect", "--summary", "img.bmp"}, "--detect converts nothing: --summary cannot go with it"},
+      {{"--detect", "-o", ".", "img.bmp"}, "--detect converts nothing: --output-dir cannot go with it"},
+      {{"--detect", "--skip-done", "img.bmp"}, "--detect converts nothing: --skip-done cannot go with it"},
+      {{"--detect", "-0", "img.bmp"}, "--detect converts nothing: --null cannot go with it"},
+      {{"-k0", "img.bmp"}, "unknown option -k0"},
+      {{"--jobs", "1025", "img.bmp"}, "--jobs 1025: expected a number from 1 to 1024"},
+  };
+  for (const Case& c : cases) {
+    TFixture f;
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(f.dir.Path())) before.insert(entry.path().filename());
+    const TRun run = RunCli(f.dir, c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err.rfind("glintmend-cli: " + c.message, 0), 0u) << run.err;
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(f.dir.Path())) after.insert(entry.path().filename());
+    EXPECT_EQ(after, before) << c.message;
+  }
 }
 
 }  // namespace
