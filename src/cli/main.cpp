@@ -13,7 +13,6 @@
 #include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
 #include "conversion/ConversionParameters.h"
-#include "conversion/ParallelBatch.h"
 #include "core/repair/Parameter.h"
 #include "core/repair/SpotFile.h"
 #include "language/Catalogue.h"
@@ -88,8 +87,7 @@ int main(int argc, char** argv) {
   TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, messageText);
   try {
     const TBatchOptions options{arguments.lossless, arguments.keepMetadata};
-    if (jobs == 1) RunBatch(arguments.files, parameters, reporter, options);
-    else RunParallelBatch(arguments.files, parameters, reporter, jobs, options);
+    RunParallelBatch(arguments.files, parameters, reporter, jobs, options);
   } catch (const TStandardOutputError& error) {
     reporter.Finish();
     std::fprintf(stderr, "glintmend-cli: %s\n", error.what());

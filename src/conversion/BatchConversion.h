@@ -1,10 +1,14 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "conversion/ConversionParameters.h"
+#include "conversion/OrderedWork.h"
+#include "core/repair/Parameter.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 
@@ -43,17 +47,54 @@ struct TBatchOptions {
   bool keepMetadata = false;
 };
 
-// The batch conversion of a list of source paths, in order. The save type
-// is read once; X, Y, W and Q for each file. Each existing entry is loaded,
-// copied into a raster, repaired and written beside its source under the
-// next free output name, made when the entry is processed (so an entry
-// listed twice gives img_ and then img__), and created exclusively: a name
-// taken in the meantime passes on to the next one, and a failed write
-// leaves no file. A JPEG save failure is reported
-// to the observer and the batch goes on; every other error (loading,
-// decoding, a BMP that cannot be created or written) leaves and ends the
-// batch, the outputs written before it staying on disk.
-void RunBatch(const std::vector<std::string>& files, TConversionParameters& parameters,
-              TBatchObserver& observer, const TBatchOptions& options = {});
+// A batch's parameters, read once on the calling thread before the first
+// file: nothing can change them while it runs (the command line has no
+// input, the window disables its controls).
+struct TBatchParameters {
+  TSaveType saveType = TSaveType::Bitmap;
+  std::vector<TSpot> spots;  // SpotsToRepair: the spot list, or the spot at X, Y, W
+  std::int16_t quality = 0;  // Q
+  TBatchOptions options;
+};
+// Reads the live parameters in the order save type, spots (the list, or
+// X, Y and W when there is none), Q.
+TBatchParameters ReadBatchParameters(TConversionParameters& live, const TBatchOptions& options = {});
+
+// The number of CPUs this process may run on (taskset and cgroup cpusets
+// count), at least 1: the default number of jobs.
+unsigned AvailableCpus();
+
+// The batch conversion of a list of source paths, in list order, with the
+// files read, decoded, repaired and encoded by `jobs` worker threads (at
+// least one) while the calling thread names and writes the outputs. Each
+// existing entry becomes what its conversion plan says (PlanConversion)
+// and is written beside its source under the next free output name.
+//  - The observer is called on the calling thread only, in list order.
+//  - Output names are made, and outputs written, in list order, each once
+//    every earlier entry is done: an entry listed twice gives img_ and then
+//    img__, and a JPEG save failure leaves its name to the next entry.
+//    Outputs are created exclusively: a name taken in the meantime passes
+//    on to the next one, and a failed write leaves no file.
+//  - An entry whose source may be an earlier entry's output (its name ends
+//    as outputs do, or it is a symbolic link) is read only once every
+//    earlier entry is done.
+//  - A JPEG save failure (taking the raster, encoding, creating or writing
+//    a JPEG output) is reported to the observer and the batch goes on.
+//    Every other error (loading, decoding, a BMP that cannot be created or
+//    written) leaves at its entry k, after the outputs of the entries
+//    before k: nothing of a later entry is ever written.
+//  - At most jobs + 1 entries are in flight.
+//  - With one job, a JPEG source to BMP streams its rows into the output,
+//    named before decoding (StreamJpegToBmp); with more, it is gathered
+//    into a raster first. Both write the same bytes.
+// The same files, names, bytes, observer calls and error whatever `jobs`.
+// Returns false when the gate cancelled the batch: the outputs written so
+// far stay, the files in flight are dropped.
+bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParameters& parameters,
+                      TBatchObserver& observer, unsigned jobs, TWorkGate* gate = nullptr);
+// The same with the parameters read from `live` first (ReadBatchParameters).
+bool RunParallelBatch(const std::vector<std::string>& files, TConversionParameters& live,
+                      TBatchObserver& observer, unsigned jobs, const TBatchOptions& options = {},
+                      TWorkGate* gate = nullptr);
 
 }  // namespace glintmend

@@ -43,31 +43,6 @@ inline void RepairSpot(TBitmap& raster, TConversionParameters& parameters) {
   RepairSpots(raster, SpotsToRepair(parameters));
 }
 
-// The parameters as they were at one moment, for a batch that runs on
-// other threads: read once, in the order save type, spot list, X, Y, W, Q.
-class TFixedConversionParameters final : public TConversionParameters {
- public:
-  explicit TFixedConversionParameters(TConversionParameters& live)
-      : saveTypeIndex_(live.SaveTypeIndex()),
-        spots_(live.Spots().begin(), live.Spots().end()),
-        x_(live.X()),
-        y_(live.Y()),
-        w_(live.W()),
-        q_(live.Q()) {}
-
-  std::int16_t X() override { return x_; }
-  std::int16_t Y() override { return y_; }
-  std::int16_t W() override { return w_; }
-  std::int16_t Q() override { return q_; }
-  int SaveTypeIndex() override { return saveTypeIndex_; }
-  std::span<const TSpot> Spots() override { return spots_; }
-
- private:
-  int saveTypeIndex_;
-  std::vector<TSpot> spots_;
-  std::int16_t x_, y_, w_, q_;
-};
-
 // The parameters as four spin parameters and a selector (the window's
 // controls, or the command line's values).
 class TSpinConversionParameters final : public TConversionParameters {

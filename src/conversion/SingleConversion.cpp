@@ -2,28 +2,33 @@
 
 #include <memory>
 
+#include "conversion/ConversionPlan.h"
 #include "core/bmp/BmpWriter.h"
 #include "core/files/FileIO.h"
-#include "core/jpeg/JpegImage.h"
 #include "core/files/OutputNames.h"
-#include "core/repair/SpotRepair.h"
+#include "core/jpeg/JpegImage.h"
+#include "core/jpeg/lossless/JpegLosslessRepair.h"
 
 namespace glintmend {
 
-TOutputFile TSingleOutput::Create() const {
-  return testName ? TOutputFile::Replace(path) : TOutputFile::CreateNew(path);
+namespace {
+
+// The picture's own bytes repaired in their DCT data.
+void ConvertLosslessly(const TJPEGImage& source, const std::string& fileName, const std::string& exeDir,
+                       TConversionParameters& parameters, bool save, TPicture& imageB) {
+  auto result = std::make_unique<TJPEGImage>();
+  result->LoadFromMemory(RepairJpegLosslessly(source.Data(), SpotsToRepair(parameters)));
+  if (save) {
+    TOutputFile file = SingleOutput(fileName, exeDir, true).Create();
+    result->SaveToFile(file);
+  }
+  imageB.Assign(std::move(result));
 }
 
-TSingleOutput SingleOutput(const std::string& fileName, const std::string& exeDir, bool jpeg) {
-  if (FileExists(fileName)) return {jpeg ? MakeJpgSaveName(fileName) : MakeBmpSaveName(fileName), false};
-  return {exeDir + (jpeg ? kTestJpgName : kTestBmpName), true};
-}
-
-bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
-                   TBitmap& workBitmap, TConversionParameters& parameters, bool save,
+// The picture copied into workBitmap, repaired, and encoded or written.
+void ConvertRaster(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
+                   TBitmap& workBitmap, TConversionParameters& parameters, bool save, bool jpeg,
                    TPicture& imageB) {
-  if (!imageA.Graphic()) return false;
-  const bool jpeg = SaveTypeFromIndex(parameters.SaveTypeIndex()) == TSaveType::Jpeg;
   const TSingleOutput output = save ? SingleOutput(fileName, exeDir, jpeg) : TSingleOutput{};
 
   imageA.AssignTo(workBitmap);
@@ -47,6 +52,30 @@ bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const st
     }
     imageB.Assign(std::make_unique<TBitmapGraphic>(workBitmap));
   }
+}
+
+}  // namespace
+
+TOutputFile TSingleOutput::Create() const {
+  return testName ? TOutputFile::Replace(path) : TOutputFile::CreateNew(path);
+}
+
+TSingleOutput SingleOutput(const std::string& fileName, const std::string& exeDir, bool jpeg) {
+  if (FileExists(fileName)) return {jpeg ? MakeJpgSaveName(fileName) : MakeBmpSaveName(fileName), false};
+  return {exeDir + (jpeg ? kTestJpgName : kTestBmpName), true};
+}
+
+bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
+                   TBitmap& workBitmap, TConversionParameters& parameters, bool save,
+                   TPicture& imageB, bool lossless) {
+  const TGraphic* graphic = imageA.Graphic();
+  if (!graphic) return false;
+  const TSaveType saveType = SaveTypeFromIndex(parameters.SaveTypeIndex());
+  const TConversionPlan plan = PlanConversion(imageA.Format(), saveType, lossless);
+  if (plan == TConversionPlan::LosslessJpeg)
+    ConvertLosslessly(static_cast<const TJPEGImage&>(*graphic), fileName, exeDir, parameters, save, imageB);
+  else
+    ConvertRaster(imageA, fileName, exeDir, workBitmap, parameters, save, WritesJpeg(plan), imageB);
   return true;
 }
 

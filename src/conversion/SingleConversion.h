@@ -26,19 +26,26 @@ struct TSingleOutput {
 };
 TSingleOutput SingleOutput(const std::string& fileName, const std::string& exeDir, bool jpeg);
 
-// The single conversion (convert, with or without saving).
+// The single conversion (convert, with or without saving), of the picture
+// shown in imageA, whatever its file has become since it was opened. Its
+// plan is chosen from that picture's format (PlanConversion); the picture
+// is decoded already, so the streamed plans take the raster's way, to the
+// same bytes.
 //  - imageA empty: nothing happens, the result is false.
-//  - workBitmap takes imageA's graphic and is repaired at X, Y, W.
-//  - JPEG (save type index 1): a JPEG image object takes workBitmap, is
-//    encoded at Q, saved (when `save`) to SingleOutput, and imageB
-//    takes it. BMP: workBitmap is written (when `save`), imageB takes its
-//    own copy of it.
+//  - Lossless JPEG (`lossless` and a JPEG picture): the picture's own bytes
+//    are repaired (RepairJpegLosslessly), written when `save` to the JPEG
+//    SingleOutput, and imageB takes the repaired file as a JPEG picture
+//    (decoded when drawn). workBitmap is not touched.
+//  - Otherwise workBitmap takes imageA's graphic and is repaired. JPEG
+//    (save type index 1): a JPEG image object takes workBitmap, is encoded
+//    at Q, saved (when `save`) to SingleOutput, and imageB takes it. BMP:
+//    workBitmap is written (when `save`), imageB takes its own copy of it.
 //  - The result is true: the caller lines the result view up with the
 //    source view.
 // Any error leaves (imageB stays as it was; workBitmap holds whatever was
 // done to it).
 bool ConvertSingle(const TPicture& imageA, const std::string& fileName, const std::string& exeDir,
                    TBitmap& workBitmap, TConversionParameters& parameters, bool save,
-                   TPicture& imageB);
+                   TPicture& imageB, bool lossless = false);
 
 }  // namespace glintmend

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/DroppedFiles.h"
+#include "core/Picture.h"
 #include "settings/CommandLineOptions.h"
 
 namespace glintmend {

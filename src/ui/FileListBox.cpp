@@ -1,11 +1,14 @@
 #include "ui/FileListBox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "settings/CommandLineFiles.h"
 #include "ui/ErrorDisplay.h"
 
 namespace glintmend {
@@ -39,6 +42,33 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), clock_(Steady
 void TFileListBox::Append(const QString& name) {
   if (count() >= Capacity) throw EInsertLineError();
   addItem(name);
+}
+
+bool TFileListBox::AppendCommandLineFiles(const QStringList& arguments) {
+  std::vector<std::string> args;
+  for (const QString& argument : arguments) args.push_back(QFile::encodeName(argument).toStdString());
+  const std::vector<std::string> files =
+      CommandLineFiles(args, QFile::encodeName(QDir::currentPath()).toStdString());
+  for (const std::string& file : files) Append(QFile::decodeName(QByteArray::fromStdString(file)));
+  return !files.empty();
+}
+
+std::vector<std::string> TFileListBox::Entries() const {
+  std::vector<std::string> names;
+  names.reserve(std::size_t(count()));
+  for (int i = 0; i < count(); ++i) names.push_back(item(i)->text().toStdString());
+  return names;
+}
+
+void TFileListBox::SelectEntry(int row) {
+  if (row < 0 || row >= count()) return;
+  clearSelection();
+  setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TFileListBox::event(QEvent* event) {
+  if (!keysEnabled_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) return true;
+  return QListWidget::event(event);
 }
 
 void TFileListBox::RemoveSelected() {

@@ -3,10 +3,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QString>
+#include <QStringList>
 
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/base/Errors.h"
 
@@ -38,6 +41,19 @@ class TFileListBox : public QListWidget {
   // the list already holds Capacity entries.
   void Append(const QString& name);
   int Capacity = INT_MAX;
+  // Appends the files named among a command line's arguments, as a drop
+  // would list them (CommandLineFiles); true when any was listed.
+  bool AppendCommandLineFiles(const QStringList& arguments);
+  // Every entry's name, in list order.
+  std::vector<std::string> Entries() const;
+  // Selects only the entry at `row` and makes it the current one, as a
+  // program change: OnClick does not run. Nothing happens for a row that is
+  // not there.
+  void SelectEntry(int row);
+
+  // While keys are disabled, the list takes no key at all (removal, search,
+  // moving); mouse picking still works.
+  void SetKeysEnabled(bool enabled) noexcept { keysEnabled_ = enabled; }
 
   // The keys that remove the selected entries: Delete and D, whatever the
   // modifiers.
@@ -55,6 +71,7 @@ class TFileListBox : public QListWidget {
   const QString& SearchPrefix() const noexcept { return prefix_; }
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyboardSearch(const QString&) override {}  // the search below replaces it
   void mousePressEvent(QMouseEvent* event) override;
@@ -77,6 +94,7 @@ class TFileListBox : public QListWidget {
   std::int64_t lastTyped_ = 0;
   bool typedBefore_ = false;
   bool changed_ = false;
+  bool keysEnabled_ = true;
 };
 
 }  // namespace glintmend

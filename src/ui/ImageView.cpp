@@ -104,7 +104,7 @@ void TImageView::mousePressEvent(QMouseEvent* event) {
 void TImageView::mouseReleaseEvent(QMouseEvent* event) {
   const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   if (event->button() == Qt::LeftButton) pressed_ = false;
-  if (click && OnClick) Guard(OnClick);
+  if (click && clickEnabled_ && OnClick) Guard(OnClick);
   QWidget::mouseReleaseEvent(event);
 }
 

@@ -27,8 +27,10 @@ class TImageView : public QWidget {
   // reported once for each picture the view is given.
   TPaintErrors& PaintErrors() noexcept { return paintErrors_; }
 
-  // The left button was pressed and released on the view.
+  // The left button was pressed and released on the view; while clicks are
+  // disabled nothing runs.
   std::function<void()> OnClick;
+  void SetClickEnabled(bool enabled) noexcept { clickEnabled_ = enabled; }
   // Draws over the picture once it is painted; the picture is never changed.
   std::function<void(QPainter&)> OnPaintOver;
 
@@ -61,6 +63,7 @@ class TImageView : public QWidget {
   double zoom_ = 1.0;
   bool imageStale_ = false;  // image_ not yet made from the graphic
   bool pressed_ = false;
+  bool clickEnabled_ = true;
 };
 
 }  // namespace glintmend

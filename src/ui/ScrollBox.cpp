@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QScrollBar>
 
 namespace glintmend {
 
@@ -11,6 +12,11 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), client_(new QWidg
   client_->resize(0, 0);
   client_->installEventFilter(this);
   setWidget(client_);
+}
+
+void TScrollBox::ScrollLike(const TScrollBox& other) {
+  horizontalScrollBar()->setValue(other.horizontalScrollBar()->value());
+  verticalScrollBar()->setValue(other.verticalScrollBar()->value());
 }
 
 bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,9 @@ class TScrollBox : public QScrollArea {
   explicit TScrollBox(QWidget* parent);
 
   QWidget* Client() const noexcept { return client_; }
+  // Scrolls to the position of another box; each bar keeps the value within
+  // its own range.
+  void ScrollLike(const TScrollBox& other);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

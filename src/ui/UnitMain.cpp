@@ -1,11 +1,14 @@
 #include "ui/UnitMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/ErrorDisplay.h"
+#include "ui/SpotMarker.h"
+#include "ui/ZoomController.h"
 
 // Outside any namespace, as Qt's resource initialiser must be called.
 static void InitResources() { Q_INIT_RESOURCE(glintmend); }
@@ -52,119 +55,121 @@ void MakeReadOnly(TLabeledEdit* edit) {
   edit->setFocusPolicy(Qt::ClickFocus);
 }
 
-}  // namespace
-
-TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
-    : settingsPath_(std::move(settingsPath)), requestedListHeight_(kListHeight) {
-  InitResources();
-  CreateControls();
-  Guard([&] { FormCreate(arguments); });
-}
-
-TFormMain::~TFormMain() {
-  FBatch.reset();  // cancelled, and waited for
-  hide();
-  Guard([&] { FormDestroy(); });
-}
-
-void TFormMain::CreateControls() {
-  setWindowTitle(QStringLiteral("Glintmend"));
-  setWindowIcon(QIcon(QStringLiteral(":/glintmend/glintmend.png")));
+// Makes the controls at their places, in the order that gives the panel its
+// stacking and the window its tab order; a control's handlers are connected
+// by the window.
+void CreateControls(TFormMain& f) {
+  f.setWindowTitle(QStringLiteral("Glintmend"));
+  f.setWindowIcon(QIcon(QStringLiteral(":/glintmend/glintmend.png")));
   QFont font = QApplication::font();
   font.setPointSize(8);
-  setFont(font);
-  resize(kClientWidth, kClientHeight);
+  f.setFont(font);
+  f.resize(kClientWidth, kClientHeight);
 
-  Splitter1 = new QSplitter(Qt::Horizontal);
-  Splitter2 = new QSplitter(Qt::Vertical);
-  Panel1 = new QFrame(this);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setFixedHeight(kPanelHeight);
+  f.Splitter1 = new QSplitter(Qt::Horizontal);
+  f.Splitter2 = new QSplitter(Qt::Vertical);
+  f.Panel1 = new QFrame(&f);
+  f.Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  f.Panel1->setFixedHeight(kPanelHeight);
 
-  PaintBoxA = new TPaintBox(Panel1);
-  PaintBoxA->setGeometry(183, 16, 61, 49);
-  PaintBoxB = new TPaintBox(Panel1);
-  PaintBoxB->setGeometry(250, 16, 65, 49);
-  Label1 = new QLabel(tr("保存形式"), Panel1);
-  Label1->setGeometry(410, 15, 48, 13);
-  ButtonExec = MakeButton(Panel1, tr("変換（保存有）"), {583, 41, 91, 25});
-  LabelEditX = MakeEdit(Panel1, QStringLiteral("X"), TLabeledEdit::TLabelPosition::Left, {120, 12, 41, 21});
-  LabelEditY = MakeEdit(Panel1, QStringLiteral("Y"), TLabeledEdit::TLabelPosition::Left, {120, 39, 41, 21});
-  UpDownX = MakeUpDown(Panel1, kRangeX, LabelEditX, {161, 12, 16, 21});
-  UpDownY = MakeUpDown(Panel1, kRangeY, LabelEditY, {161, 39, 16, 21});
-  ButtonClear = MakeButton(Panel1, tr("画像消去"), {8, 41, 75, 25});
-  ButtonOpen = MakeButton(Panel1, tr("開く"), {8, 10, 73, 25});
-  LabelEditW = MakeEdit(Panel1, tr("修正範囲"), TLabeledEdit::TLabelPosition::Above, {336, 39, 49, 21});
-  MakeReadOnly(LabelEditW);
-  UpDownW = MakeUpDown(Panel1, kRangeW, LabelEditW, {385, 39, 16, 21});
-  ButtonExecAll = MakeButton(Panel1, tr("全て変換"), {680, 41, 81, 24});
-  ComboBoxFileType = new QComboBox(Panel1);
-  ComboBoxFileType->setGeometry(464, 12, 105, 21);
-  ComboBoxFileType->setEditable(true);
-  ComboBoxFileType->setInsertPolicy(QComboBox::NoInsert);
-  ComboBoxFileType->addItems({QStringLiteral("Bitmap"), QStringLiteral("Jpeg")});
-  ComboBoxFileType->setCurrentIndex(0);
-  ComboBoxFileType->lineEdit()->setAcceptDrops(false);
-  LabelEditJpgComp = new TLabeledEdit(Panel1);
-  LabelEditJpgComp->setGeometry(520, 54, 41, 21);
-  LabelEditJpgComp->SetLabel(QStringLiteral("JpegCompressionQuality(1..100)"), TLabeledEdit::TLabelPosition::Above,
-                             158);
-  LabelEditJpgComp->EditLabel->setToolTip(tr("100:最高品質"));
-  LabelEditJpgComp->setAlignment(Qt::AlignRight);
-  MakeReadOnly(LabelEditJpgComp);
-  UpDownQ = MakeUpDown(Panel1, kRangeQ, LabelEditJpgComp, {561, 54, 16, 21});
-  ButtonExecView = MakeButton(Panel1, tr("変換（保存無）"), {583, 10, 91, 25});
-  ButtonExecView->setToolTip(tr("変換のみ（確認用）"));
+  f.PaintBoxA = new TPaintBox(f.Panel1);
+  f.PaintBoxA->setGeometry(183, 16, 61, 49);
+  f.PaintBoxB = new TPaintBox(f.Panel1);
+  f.PaintBoxB->setGeometry(250, 16, 65, 49);
+  f.Label1 = new QLabel(TFormMain::tr("保存形式"), f.Panel1);
+  f.Label1->setGeometry(410, 15, 48, 13);
+  f.ButtonExec = MakeButton(f.Panel1, TFormMain::tr("変換（保存有）"), {583, 41, 91, 25});
+  f.LabelEditX = MakeEdit(f.Panel1, QStringLiteral("X"), TLabeledEdit::TLabelPosition::Left, {120, 12, 41, 21});
+  f.LabelEditY = MakeEdit(f.Panel1, QStringLiteral("Y"), TLabeledEdit::TLabelPosition::Left, {120, 39, 41, 21});
+  f.UpDownX = MakeUpDown(f.Panel1, kRangeX, f.LabelEditX, {161, 12, 16, 21});
+  f.UpDownY = MakeUpDown(f.Panel1, kRangeY, f.LabelEditY, {161, 39, 16, 21});
+  f.ButtonClear = MakeButton(f.Panel1, TFormMain::tr("画像消去"), {8, 41, 75, 25});
+  f.ButtonOpen = MakeButton(f.Panel1, TFormMain::tr("開く"), {8, 10, 73, 25});
+  f.LabelEditW = MakeEdit(f.Panel1, TFormMain::tr("修正範囲"), TLabeledEdit::TLabelPosition::Above, {336, 39, 49, 21});
+  MakeReadOnly(f.LabelEditW);
+  f.UpDownW = MakeUpDown(f.Panel1, kRangeW, f.LabelEditW, {385, 39, 16, 21});
+  f.ButtonExecAll = MakeButton(f.Panel1, TFormMain::tr("全て変換"), {680, 41, 81, 24});
+  f.ComboBoxFileType = new QComboBox(f.Panel1);
+  f.ComboBoxFileType->setGeometry(464, 12, 105, 21);
+  f.ComboBoxFileType->setEditable(true);
+  f.ComboBoxFileType->setInsertPolicy(QComboBox::NoInsert);
+  f.ComboBoxFileType->addItems({QStringLiteral("Bitmap"), QStringLiteral("Jpeg")});
+  f.ComboBoxFileType->setCurrentIndex(0);
+  f.ComboBoxFileType->lineEdit()->setAcceptDrops(false);
+  f.LabelEditJpgComp = new TLabeledEdit(f.Panel1);
+  f.LabelEditJpgComp->setGeometry(520, 54, 41, 21);
+  f.LabelEditJpgComp->SetLabel(QStringLiteral("JpegCompressionQuality(1..100)"),
+                               TLabeledEdit::TLabelPosition::Above, 158);
+  f.LabelEditJpgComp->EditLabel->setToolTip(TFormMain::tr("100:最高品質"));
+  f.LabelEditJpgComp->setAlignment(Qt::AlignRight);
+  MakeReadOnly(f.LabelEditJpgComp);
+  f.UpDownQ = MakeUpDown(f.Panel1, kRangeQ, f.LabelEditJpgComp, {561, 54, 16, 21});
+  f.ButtonExecView = MakeButton(f.Panel1, TFormMain::tr("変換（保存無）"), {583, 10, 91, 25});
+  f.ButtonExecView->setToolTip(TFormMain::tr("変換のみ（確認用）"));
   // In the free space above 全て変換, so that no other control moves.
-  CheckBoxLossless = new QCheckBox(tr("無劣化"), Panel1);
-  CheckBoxLossless->setGeometry(680, 12, 81, 21);
-  CheckBoxLossless->setToolTip(tr("JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます"));
+  auto* lossless = new QCheckBox(TFormMain::tr("無劣化"), f.Panel1);
+  lossless->setGeometry(680, 12, 81, 21);
+  lossless->setToolTip(TFormMain::tr("JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます"));
 
-  ScrollBoxA = new TScrollBox(Splitter1);
-  ImageA = new TImageView(ScrollBoxA->Client());
-  ImageA->setGeometry(5, 6, 145, 137);
-  ScrollBoxB = new TScrollBox(Splitter1);
-  ImageB = new TImageView(ScrollBoxB->Client());
-  ImageB->setGeometry(6, 6, 147, 137);
-  ListBoxFiles = new TFileListBox(Splitter2);
-  OpenPicDlg = std::make_unique<TOpenPictureDialog>(this);
+  f.ScrollBoxA = new TScrollBox(f.Splitter1);
+  f.ImageA = new TImageView(f.ScrollBoxA->Client());
+  f.ImageA->setGeometry(5, 6, 145, 137);
+  f.ScrollBoxB = new TScrollBox(f.Splitter1);
+  f.ImageB = new TImageView(f.ScrollBoxB->Client());
+  f.ImageB->setGeometry(6, 6, 147, 137);
+  f.ListBoxFiles = new TFileListBox(f.Splitter2);
+  f.OpenPicDlg = std::make_unique<TOpenPictureDialog>(&f);
 
   // The views side by side: the left one is sized by the window (AlignPanes)
   // or the splitter, the right one takes the rest; neither closes.
-  ScrollBoxA->setMinimumSize(kMinPaneSize, kMinPaneSize);
-  ScrollBoxB->setMinimumSize(kMinPaneSize, kMinPaneSize);
-  Splitter1->setHandleWidth(kSplitterWidth);
-  Splitter1->setOpaqueResize(false);
-  Splitter1->setChildrenCollapsible(false);
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({kClientWidth / 2 - kSplitterWidth, kClientWidth / 2});
+  f.ScrollBoxA->setMinimumSize(kMinPaneSize, kMinPaneSize);
+  f.ScrollBoxB->setMinimumSize(kMinPaneSize, kMinPaneSize);
+  f.Splitter1->setHandleWidth(kSplitterWidth);
+  f.Splitter1->setOpaqueResize(false);
+  f.Splitter1->setChildrenCollapsible(false);
+  f.Splitter1->setStretchFactor(0, 0);
+  f.Splitter1->setStretchFactor(1, 1);
+  f.Splitter1->setSizes({kClientWidth / 2 - kSplitterWidth, kClientWidth / 2});
   // The list below the views keeps its height when the window changes size;
   // dragged down to its minimum it closes.
-  Splitter2->insertWidget(0, Splitter1);
-  Splitter1->setMinimumHeight(kMinPaneSize);
-  ListBoxFiles->setMinimumHeight(kMinPaneSize);
-  Splitter2->setHandleWidth(kSplitterWidth);
-  Splitter2->setOpaqueResize(false);
-  Splitter2->setCollapsible(0, false);
-  Splitter2->setCollapsible(1, true);
-  Splitter2->setStretchFactor(0, 1);
-  Splitter2->setStretchFactor(1, 0);
-  SetListHeight(kListHeight);
+  f.Splitter2->insertWidget(0, f.Splitter1);
+  f.Splitter1->setMinimumHeight(kMinPaneSize);
+  f.ListBoxFiles->setMinimumHeight(kMinPaneSize);
+  f.Splitter2->setHandleWidth(kSplitterWidth);
+  f.Splitter2->setOpaqueResize(false);
+  f.Splitter2->setCollapsible(0, false);
+  f.Splitter2->setCollapsible(1, true);
+  f.Splitter2->setStretchFactor(0, 1);
+  f.Splitter2->setStretchFactor(1, 0);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(&f);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(Panel1);
-  layout->addWidget(Splitter2, 1);
+  layout->addWidget(f.Panel1);
+  layout->addWidget(f.Splitter2, 1);
 
   // Tab order; every other control is passed by.
-  for (QWidget* passive : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Splitter1),
-                           static_cast<QWidget*>(Splitter2)})
+  for (QWidget* passive : {static_cast<QWidget*>(f.Panel1), static_cast<QWidget*>(f.Splitter1),
+                           static_cast<QWidget*>(f.Splitter2)})
     passive->setFocusPolicy(Qt::NoFocus);
-  QWidget* order[] = {ButtonExec, LabelEditX, LabelEditY, ButtonClear, ButtonOpen,
-                      ButtonExecAll, CheckBoxLossless, ComboBoxFileType, ButtonExecView, ListBoxFiles};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  QWidget* order[] = {f.ButtonExec, f.LabelEditX, f.LabelEditY, f.ButtonClear, f.ButtonOpen,
+                      f.ButtonExecAll, lossless, f.ComboBoxFileType, f.ButtonExecView, f.ListBoxFiles};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
+  f.Parameters = {f.LabelEditX, f.UpDownX, f.LabelEditY, f.UpDownY, f.LabelEditW, f.UpDownW,
+                  f.LabelEditJpgComp, f.UpDownQ, f.ComboBoxFileType, f.Label1, lossless};
+  f.ListPane = std::make_unique<TListPane>(&f, f.Panel1, f.Splitter2, kListHeight);
+  auto* zoom = new TZoomController(f.ScrollBoxA, f.ImageA, f.ScrollBoxB, f.ImageB);
+  zoom->AddShortcuts(&f);
+  CreateShortcuts(f);
+}
+
+}  // namespace
+
+TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
+    : settingsPath_(std::move(settingsPath)) {
+  InitResources();
+  CreateControls(*this);
 
   // Events to handlers.
   connect(ButtonExec, &QPushButton::clicked, this, [this] { Guard([this] { ButtonExecClick(ButtonExec); }); });
@@ -179,28 +184,39 @@ void TFormMain::CreateControls() {
   ImageA->OnClick = [this] { ImageAClick(); };
   ListBoxFiles->OnClick = [this] { ListBoxFilesClick(); };
   ListBoxFiles->OnKeyDown = [this](QKeyEvent& event) { ListBoxFilesKeyDown(event); };
-  ImageA->OnPaintOver = [this](QPainter& canvas) { ImageAPaintOver(canvas); };
+  // The spot marked over the source picture.
+  ImageA->OnPaintOver = [this](QPainter& canvas) {
+    if (ImageA->Graphic())
+      PaintSpotMarker(canvas, SpotMarkerIn(*ImageA, UpDownX->Position(), UpDownY->Position(), UpDownW->Position()));
+  };
 
-  Zoom = new TZoomController(ScrollBoxA, ImageA, ScrollBoxB, ImageB);
-  Zoom->AddShortcuts(this);
-  CreateShortcuts();
+  Guard([&] { FormCreate(arguments); });
+}
+
+TFormMain::~TFormMain() {
+  FBatch.reset();  // cancelled, and waited for
+  hide();
+  Guard([&] { FormDestroy(); });
 }
 
 void TFormMain::FormCreate(const QStringList& arguments) {
   FExeDir = QCoreApplication::applicationDirPath() + u'/';
   FPreviewBitmap = std::make_unique<TBitmap>();
   FWorkBitmap = std::make_unique<TBitmap>();
+  FAfterBitmap = std::make_unique<TBitmap>();
   FFileName.clear();
   ReadSettings();
   setAcceptDrops(true);
   if (!arguments.isEmpty()) {
-    ApplyCommandLineOptions(arguments);
-    AddCommandLineFiles(arguments);
+    Parameters.ApplyCommandLineOptions(arguments);
+    // The first of them is shown once the window has appeared.
+    ListBoxFiles->AppendCommandLineFiles(arguments);
   }
 }
 
 void TFormMain::FormDestroy() {
   WriteSettings();
+  FAfterBitmap.reset();
   FWorkBitmap.reset();
   FPreviewBitmap.reset();
 }
@@ -213,29 +229,59 @@ void TFormMain::AlignPanes() {
   Splitter1->setSizes({left, std::max(0, clientWidth - left - Splitter1->handleWidth())});
 }
 
-void TFormMain::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Guard([this] { FormResize(); });
+void TFormMain::UpdateActions() {
+  const bool idle = !FBatch;
+  // In the order of the panel, so that the focus leaves a disabled control
+  // for the one it always went to.
+  Parameters.SetEnabled(idle);
+  for (QPushButton* button : {ButtonOpen, ButtonClear, ButtonExec, ButtonExecView, ButtonExecAll})
+    button->setEnabled(idle);
+  // X and Y stay as the batch read them; the list keeps its entries (mouse
+  // picking still shows a source); drops wait.
+  ImageA->SetClickEnabled(idle);
+  ListBoxFiles->SetKeysEnabled(idle);
+  setAcceptDrops(idle);
 }
 
-void TFormMain::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (laidOut_) return;
-  laidOut_ = true;
-  Guard([this] {
-    SetListHeight(requestedListHeight_);
-    AlignPanes();
-  });
-  // Once the window is up, so that a load error is the usual box over it.
-  if (showFirstListed_) QTimer::singleShot(0, this, [this] { Guard([this] { ShowFirstListedFile(); }); });
-}
-
-void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !BatchRunning()) event->acceptProposedAction();
-}
-
-void TFormMain::dropEvent(QDropEvent* event) {
-  Guard([&] { WMDropFiles(*event); });
+bool TFormMain::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize: {
+      const bool handled = QWidget::event(event);
+      Guard([this] { FormResize(); });
+      return handled;
+    }
+    case QEvent::Show: {
+      const bool handled = QWidget::event(event);
+      if (!ListPane->LayOut()) return handled;
+      Guard([this] { AlignPanes(); });
+      // Before the first show only the command line lists files. Its first
+      // is shown once the window is up, so that a load error is the usual
+      // box over it.
+      if (ListBoxFiles->count() > 0)
+        QTimer::singleShot(0, this, [this] {
+          Guard([this] {
+            if (ListBoxFiles->count() == 0) return;
+            ListBoxFiles->setCurrentRow(0);  // selected, as a click would leave it
+            ListBoxFilesClick();
+          });
+        });
+      return handled;
+    }
+    case QEvent::Close:
+      // The batch is cancelled first; what it has written stays.
+      if (FBatch) FBatch->CancelAndWait();
+      return QWidget::event(event);
+    case QEvent::DragEnter: {
+      auto* drag = static_cast<QDragEnterEvent*>(event);
+      if (drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop:
+      Guard([&] { WMDropFiles(*static_cast<QDropEvent*>(event)); });
+      return true;
+    default:
+      return QWidget::event(event);
+  }
 }
 
 }  // namespace glintmend

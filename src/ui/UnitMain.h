@@ -1,5 +1,4 @@
 #pragma once
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFrame>
@@ -11,30 +10,26 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "conversion/ConversionParameters.h"
 #include "core/pixels/Raster.h"
-#include "settings/ParameterControls.h"
 #include "ui/FileListBox.h"
 #include "ui/ImageView.h"
-#include "ui/Magnifier.h"
+#include "ui/ListPane.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PaintBox.h"
+#include "ui/ParameterWidgets.h"
 #include "ui/ScrollBox.h"
 #include "ui/SpinEdit.h"
 #include "ui/WindowBatch.h"
-#include "ui/ZoomController.h"
 
 namespace glintmend {
 
 // The main window: a tool panel on top, the source and the result view side
-// by side below it, the file list at the bottom. It owns every control and
-// the two rasters; the parameters X, Y, W, Q and the save type live in their
-// controls and are read from there when needed. Its handlers read the
-// controls and hand plain values to the conversions and the settings.
+// by side below it, the file list at the bottom. It shows state and forwards
+// to the conversions: its handlers read the controls and hand plain values
+// to `conversion` and `settings`; one UpdateActions sets what is enabled.
 class TFormMain : public QWidget {
   Q_OBJECT
  public:
@@ -73,39 +68,33 @@ class TFormMain : public QWidget {
   TLabeledEdit* LabelEditJpgComp;
   TUpDown* UpDownQ;
   QPushButton* ButtonExecView;
-  // 無劣化: JPEG sources are repaired in their DCT data, written as JPEG
-  // whatever the save type.
-  QCheckBox* CheckBoxLossless;
+
+  // The controls of X, Y, W, Q, the save type and 無劣化 (the same as
+  // above, and the 無劣化 check box), and what is read from them.
+  TParameterWidgets Parameters;
+  // The file list's height.
+  std::unique_ptr<TListPane> ListPane;
+
+  // The source image last chosen; empty for none.
+  QString FFileName;
 
   // Shows a source image as the list and the open dialog do: OpenImage,
   // then the path becomes FFileName, also when no file is there (the view
   // then stays as it was). A load that fails leaves FFileName as it was.
   void ShowSource(const QString& path);
-  // The source image last chosen; empty for none.
-  const QString& FileName() const noexcept { return FFileName; }
 
-  // The height of the file list; 0 while it is closed.
-  std::int32_t ListHeight() const;
-  void SetListHeight(std::int32_t height);
-
-  // 全て変換 runs: everything that could change the batch or race it is
-  // disabled.
-  bool BatchRunning() const noexcept { return FBatch != nullptr; }
+  // 全て変換 running; null when none is.
   TWindowBatch* Batch() const noexcept { return FBatch.get(); }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  // The window's own events to their handlers: resizing, the first show,
+  // closing, files dragged and dropped from the file manager.
+  bool event(QEvent* event) override;
 
  private:
-  class TWindowSettings;
-
-  void CreateControls();
-  void CreateShortcuts();
+  // Sets every control's enabled state from the window's state: while a
+  // batch runs, nothing that could change it or race it works.
+  void UpdateActions();
   // Asks both magnifiers to repaint; requests merge until the next paint.
   void RepaintMagnifiers();
 
@@ -118,25 +107,14 @@ class TFormMain : public QWidget {
   // Conversion.
   void ButtonExecClick(QObject* sender);
   void ButtonExecAllClick();
-  void EnableBatchControls(bool enabled);
-  void BatchFinished(const TWindowBatch::TOutcome& outcome);
   void OpenImage(const QString& path);
-  // The parameters as the conversions read them, from the controls.
-  TSpinConversionParameters ConversionParameters();
 
-  // Settings file and command-line options.
+  // Settings file.
   void ReadSettings();
   void WriteSettings();
-  void ApplyCommandLineOptions(const QStringList& arguments);
-  // The parameters as the settings and the options see them.
-  TParameterControls ParameterControls();
 
   // File list.
   void WMDropFiles(QDropEvent& event);
-  // Lists the files named among the arguments as a drop would; the first
-  // of them is shown once the window has appeared (ShowFirstListedFile).
-  void AddCommandLineFiles(const QStringList& arguments);
-  void ShowFirstListedFile();
   void ListBoxFilesClick();
   void ListBoxFilesKeyDown(QKeyEvent& event);
   void ButtonOpenClick();
@@ -145,26 +123,19 @@ class TFormMain : public QWidget {
   // Magnifiers and picking.
   void PaintBoxAPaint(QPainter& canvas);
   void PaintBoxBPaint(QPainter& canvas);
-  void PaintMagnifier(QPainter& canvas, TBitmap* raster, TMagnifierImage image, QSize box);
   void ImageAClick();
   void LabelEditXChange();
-  // The spot marked over the source picture.
-  void ImageAPaintOver(QPainter& canvas);
-
-  // Both views zoom together; owned by ScrollBoxA.
-  TZoomController* Zoom = nullptr;
 
   // State.
   QString FExeDir;  // the executable's folder, ending in "/"
-  QString FFileName;  // the source image last chosen; empty for none
   std::unique_ptr<TBitmap> FPreviewBitmap;  // the part of the picture PaintBoxA shows
-  std::unique_ptr<TBitmap> FWorkBitmap;     // PaintBoxB's repaired part; the single conversion's raster
+  std::unique_ptr<TBitmap> FWorkBitmap;     // the single conversion's raster
+  std::unique_ptr<TBitmap> FAfterBitmap;    // PaintBoxB's repaired part
   std::unique_ptr<TWindowBatch> FBatch;     // the batch running, if one is
-
   std::string settingsPath_;
-  bool laidOut_ = false;  // the splitters show their real sizes
-  bool showFirstListed_ = false;  // files came with the command line
-  int requestedListHeight_;
 };
+
+// Gives the buttons their keys (UnitMainKeys.cpp).
+void CreateShortcuts(TFormMain& form);
 
 }  // namespace glintmend

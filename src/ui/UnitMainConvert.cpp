@@ -1,25 +1,14 @@
-// The conversion commands of the window and what they share.
-#include <QCloseEvent>
-#include <QScrollBar>
-
+// The conversion commands of the window.
 #include <string>
 #include <vector>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/ConversionParameters.h"
-#include "conversion/LosslessConversion.h"
 #include "conversion/OpenImage.h"
-#include "conversion/ParallelBatch.h"
 #include "conversion/SingleConversion.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
 namespace glintmend {
-
-TSpinConversionParameters TFormMain::ConversionParameters() {
-  return TSpinConversionParameters(UpDownX->Parameter(), UpDownY->Parameter(), UpDownW->Parameter(),
-                                   UpDownQ->Parameter(), [this] { return ComboBoxFileType->currentIndex(); });
-}
 
 void TFormMain::OpenImage(const QString& path) {
   if (!glintmend::OpenImage(path.toStdString(), ImageA->Picture(), ImageB->Picture())) return;
@@ -28,74 +17,32 @@ void TFormMain::OpenImage(const QString& path) {
 
 void TFormMain::ButtonExecClick(QObject* sender) {
   if (!FWorkBitmap) return;  // FormCreate failed before making the rasters
-  TSpinConversionParameters parameters = ConversionParameters();
-  const bool save = sender == ButtonExec;
-  const std::string fileName = FFileName.toStdString(), exeDir = FExeDir.toStdString();
-  // A JPEG source is repaired in its own bytes when 無劣化 is checked; any
-  // other source takes the ordinary conversion.
-  const bool lossless = CheckBoxLossless->isChecked() &&
-                        ConvertSingleLossless(ImageA->Picture(), fileName, exeDir, parameters, save, ImageB->Picture());
-  if (!lossless &&
-      !ConvertSingle(ImageA->Picture(), fileName, exeDir, *FWorkBitmap, parameters, save, ImageB->Picture()))
+  TSpinConversionParameters parameters = Parameters.Conversion();
+  if (!ConvertSingle(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(), *FWorkBitmap, parameters,
+                     sender == ButtonExec, ImageB->Picture(), Parameters.Lossless()))
     return;
-  // The result shows the same part of the image as the source; each bar
-  // keeps the value within its own range.
-  ScrollBoxB->horizontalScrollBar()->setValue(ScrollBoxA->horizontalScrollBar()->value());
-  ScrollBoxB->verticalScrollBar()->setValue(ScrollBoxA->verticalScrollBar()->value());
+  // The result shows the same part of the image as the source.
+  ScrollBoxB->ScrollLike(*ScrollBoxA);
 }
 
 void TFormMain::ButtonExecAllClick() {
-  if (FBatch) return;
-  std::vector<std::string> files;
-  files.reserve(std::size_t(ListBoxFiles->count()));
-  for (int i = 0; i < ListBoxFiles->count(); ++i) files.push_back(ListBoxFiles->item(i)->text().toStdString());
+  std::vector<std::string> files = ListBoxFiles->Entries();
   if (files.empty()) return;
   // Read here, on the window's thread, before the batch leaves it.
-  TSpinConversionParameters live = ConversionParameters();
-  TFixedConversionParameters parameters(live);
-  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters),
-                                          TBatchOptions{.lossless = CheckBoxLossless->isChecked()},
-                                          AvailableCpus(),
-                                          [this](const TWindowBatch::TOutcome& outcome) { BatchFinished(outcome); });
+  TSpinConversionParameters live = Parameters.Conversion();
+  TBatchParameters parameters = ReadBatchParameters(live, {.lossless = Parameters.Lossless()});
+  FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters), AvailableCpus(),
+                                          [this](const TWindowBatch::TOutcome& outcome) {
+                                            // Called by the batch itself: it goes once it has returned.
+                                            FBatch.release()->deleteLater();
+                                            UpdateActions();
+                                            if (!outcome.error) return;
+                                            // The entry that failed is selected: no second load, no second box.
+                                            ListBoxFiles->SelectEntry(outcome.failedEntry);
+                                            Guard([&] { std::rethrow_exception(outcome.error); });
+                                          });
   // Its end comes through the event loop, so always after this.
-  EnableBatchControls(false);
-}
-
-void TFormMain::BatchFinished(const TWindowBatch::TOutcome& outcome) {
-  // Called by the batch itself: it goes once it has returned.
-  FBatch.release()->deleteLater();
-  EnableBatchControls(true);
-  if (!outcome.error) return;
-  // The entry that failed is selected, as a program change: no second load
-  // and no second box.
-  if (outcome.failedEntry >= 0 && outcome.failedEntry < ListBoxFiles->count()) {
-    ListBoxFiles->clearSelection();
-    ListBoxFiles->setCurrentRow(outcome.failedEntry, QItemSelectionModel::ClearAndSelect);
-  }
-  Guard([&] { std::rethrow_exception(outcome.error); });
-}
-
-void TFormMain::EnableBatchControls(bool enabled) {
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           LabelEditX, UpDownX, LabelEditY, UpDownY, LabelEditW, UpDownW, LabelEditJpgComp, UpDownQ,
-           ComboBoxFileType, CheckBoxLossless, ButtonOpen, ButtonClear, ButtonExec, ButtonExecView, ButtonExecAll})
-    control->setEnabled(enabled);
-  // The list's keys (removal, search) wait too; picking by click and drops
-  // look at BatchRunning.
-  if (enabled) ListBoxFiles->removeEventFilter(this);
-  else ListBoxFiles->installEventFilter(this);
-}
-
-bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListBoxFiles && FBatch && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
-    return true;
-  return QWidget::eventFilter(watched, event);
-}
-
-void TFormMain::closeEvent(QCloseEvent* event) {
-  // The batch is cancelled first; what it has written stays.
-  if (FBatch) FBatch->CancelAndWait();
-  QWidget::closeEvent(event);
+  UpdateActions();
 }
 
 }  // namespace glintmend

@@ -7,19 +7,19 @@
 
 namespace glintmend {
 
-void TFormMain::CreateShortcuts() {
+void CreateShortcuts(TFormMain& form) {
   const struct {
     QPushButton* button;
     QKeySequence keys;
   } shortcuts[] = {
-      {ButtonOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {ButtonExec, QKeySequence(Qt::CTRL | Qt::Key_S)},
-      {ButtonExecAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-      {ButtonExecView, QKeySequence(Qt::Key_F5)},
+      {form.ButtonOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {form.ButtonExec, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {form.ButtonExecAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {form.ButtonExecView, QKeySequence(Qt::Key_F5)},
   };
   for (const auto& [button, keys] : shortcuts) {
-    auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    auto* shortcut = new QShortcut(keys, &form);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     // A button's own hint stays as it is.
     if (button->toolTip().isEmpty()) button->setToolTip(keys.toString(QKeySequence::NativeText));
   }

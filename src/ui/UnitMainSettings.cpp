@@ -1,17 +1,17 @@
-// The settings file and the command-line options, bound to the controls.
+// The settings file, bound to the controls.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
 
 #include <climits>
 #include <string>
-#include <vector>
 
-#include "settings/CommandLineOptions.h"
 #include "settings/SettingsFile.h"
 #include "ui/UnitMain.h"
 
 namespace glintmend {
+
+namespace {
 
 // The window as the settings file sees it. Bounds are the window's client
 // geometry as Qt sets and reports it, so that what is stored at exit puts
@@ -19,9 +19,9 @@ namespace glintmend {
 // manager adds. Given bounds are kept on the screen: a file from another
 // display, or edited by hand, cannot put the window out of reach or make
 // it larger than the screen.
-class TFormMain::TWindowSettings final : public TSettingsTarget {
+class TWindowSettings final : public TSettingsTarget {
  public:
-  explicit TWindowSettings(TFormMain& form) : form_(form), parameters_(form.ParameterControls()) {}
+  explicit TWindowSettings(TFormMain& form) : form_(form), parameters_(form.Parameters.Settings()) {}
 
   void SetBounds(const TWindowBounds& given) override {
     const QRect current = form_.geometry();
@@ -44,37 +44,18 @@ class TFormMain::TWindowSettings final : public TSettingsTarget {
     const QRect normal = form_.normalGeometry().isValid() ? form_.normalGeometry() : form_.geometry();
     return {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
   }
-  std::int32_t ListHeight() override { return form_.ListHeight(); }
-  void SetListHeight(std::int32_t value) override { form_.SetListHeight(value); }
+  std::int32_t ListHeight() override { return form_.ListPane->Height(); }
+  void SetListHeight(std::int32_t value) override { form_.ListPane->SetHeight(value); }
   TParameterControls& Parameters() override { return parameters_; }
-  bool Lossless() override { return form_.CheckBoxLossless->isChecked(); }
-  void SetLossless(bool value) override { form_.CheckBoxLossless->setChecked(value); }
+  bool Lossless() override { return form_.Parameters.Lossless(); }
+  void SetLossless(bool value) override { form_.Parameters.CheckBoxLossless->setChecked(value); }
 
  private:
   TFormMain& form_;
   TParameterControls parameters_;
 };
 
-TParameterControls TFormMain::ParameterControls() {
-  return {UpDownX->Parameter(),
-          UpDownY->Parameter(),
-          UpDownW->Parameter(),
-          UpDownQ->Parameter(),
-          [this] { return ComboBoxFileType->currentIndex(); },
-          [this](int index) { ComboBoxFileType->setCurrentIndex(index == 0 || index == 1 ? index : -1); }};
-}
-
-std::int32_t TFormMain::ListHeight() const {
-  return laidOut_ ? Splitter2->sizes().value(1) : requestedListHeight_;
-}
-
-void TFormMain::SetListHeight(std::int32_t height) {
-  requestedListHeight_ = std::max(0, height);
-  // Before the first show the splitter would hold the list at its minimum;
-  // the height is applied again once the window is laid out.
-  const int views = std::max(0, this->height() - Panel1->height() - Splitter2->handleWidth() - requestedListHeight_);
-  Splitter2->setSizes({views, requestedListHeight_});
-}
+}  // namespace
 
 void TFormMain::ReadSettings() {
   TWindowSettings target(*this);
@@ -84,13 +65,6 @@ void TFormMain::ReadSettings() {
 void TFormMain::WriteSettings() {
   TWindowSettings target(*this);
   glintmend::WriteSettings(settingsPath_, target);
-}
-
-void TFormMain::ApplyCommandLineOptions(const QStringList& arguments) {
-  std::vector<std::string> args;
-  for (const QString& argument : arguments) args.push_back(argument.toStdString());
-  TParameterControls controls = ParameterControls();
-  glintmend::ApplyCommandLineOptions(args, controls);
 }
 
 }  // namespace glintmend

@@ -37,11 +37,10 @@ class TWindowBatch::TObserver final : public TBatchObserver {
   TWindowBatch& batch_;
 };
 
-TWindowBatch::TWindowBatch(QWidget* window, std::vector<std::string> files, TFixedConversionParameters parameters,
-                           TBatchOptions options, unsigned jobs, std::function<void(const TOutcome&)> finished)
+TWindowBatch::TWindowBatch(QWidget* window, std::vector<std::string> files, TBatchParameters parameters,
+                           unsigned jobs, std::function<void(const TOutcome&)> finished)
     : files_(std::move(files)),
       parameters_(std::move(parameters)),
-      options_(options),
       jobs_(jobs),
       finished_(std::move(finished)) {
   dialog_ = new QProgressDialog(window);
@@ -80,7 +79,7 @@ void TWindowBatch::Run() {
   TOutcome outcome;
   TObserver observer(*this);
   try {
-    outcome.cancelled = !RunParallelBatch(files_, parameters_, observer, jobs_, options_, &gate_);
+    outcome.cancelled = !RunParallelBatch(files_, parameters_, observer, jobs_, &gate_);
   } catch (...) {
     outcome.error = std::current_exception();
     outcome.failedEntry = observer.current;

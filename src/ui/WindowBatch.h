@@ -10,9 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/BatchConversion.h"
 #include "conversion/OrderedWork.h"
-#include "conversion/ConversionParameters.h"
-#include "conversion/ParallelBatch.h"
 
 class QEventLoop;
 
@@ -37,8 +36,8 @@ class TWindowBatch final : public QObject {
 
   // Starts the batch at once. `finished` runs on the window's thread, once,
   // after the last box, when the threads are gone.
-  TWindowBatch(QWidget* window, std::vector<std::string> files, TFixedConversionParameters parameters,
-               TBatchOptions options, unsigned jobs, std::function<void(const TOutcome&)> finished);
+  TWindowBatch(QWidget* window, std::vector<std::string> files, TBatchParameters parameters, unsigned jobs,
+               std::function<void(const TOutcome&)> finished);
   // Cancels a batch still running, and waits for it.
   ~TWindowBatch() override;
 
@@ -60,8 +59,7 @@ class TWindowBatch final : public QObject {
   void Finish(TOutcome outcome);
 
   std::vector<std::string> files_;
-  TFixedConversionParameters parameters_;
-  TBatchOptions options_;
+  TBatchParameters parameters_;
   unsigned jobs_;
   std::function<void(const TOutcome&)> finished_;
   TWorkGate gate_;

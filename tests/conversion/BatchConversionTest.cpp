@@ -75,7 +75,7 @@ struct TBatchSetup {
   }
 };
 
-TEST(RunBatch, NamesAreMadeAsEachEntryIsProcessed) {
+TEST(OneJobBatch, NamesAreMadeAsEachEntryIsProcessed) {
   struct Case {
     int saveType;
     std::vector<const char*> entries;
@@ -97,33 +97,42 @@ TEST(RunBatch, NamesAreMadeAsEachEntryIsProcessed) {
     s.parameters.saveTypeIndex = c.saveType;
     std::vector<std::string> files;
     for (const char* name : c.entries) files.push_back(s.dir / name);
-    RunBatch(files, s.parameters, s.recorder);
+    RunParallelBatch(files, s.parameters, s.recorder, 1);
     EXPECT_EQ(s.recorder.events, c.events);
   }
 }
 
-TEST(RunBatch, RepairsEveryFileWithQualityReadPerFileAndTheTypeReadOnce) {
+// X, Y, W, Q, the save type and the spots are read once, on the calling
+// thread, before the first file: nothing can change them during a batch.
+TEST(OneJobBatch, RepairsEveryFileWithTheParametersReadOnceBeforeTheFirstFile) {
   TBatchSetup s;
   int saveTypeReads = 0;
   s.parameters.saveTypeSource = [&] { return ++saveTypeReads == 1 ? 1 : 0; };
   std::int16_t quality = 0;
-  s.parameters.qSource = [&] { return quality += 30; };
-  RunBatch(s.Paths({"img.bmp", "other.bmp", "img.bmp"}), s.parameters, s.recorder);
+  int qReads = 0;
+  s.parameters.qSource = [&] { return ++qReads, quality += 30; };
+  std::vector<int> readsAtProgress;
+  s.recorder.onProgress = [&] { readsAtProgress.push_back(saveTypeReads + qReads + s.parameters.xywReads); };
+  RunParallelBatch(s.Paths({"img.bmp", "other.bmp", "img.bmp"}), s.parameters, s.recorder, 1);
 
   const TBitmap repaired = RepairedExample();
   EXPECT_EQ(ReadFile(s.dir / "img_.jpg"), EncodedAt(repaired, 30));
-  EXPECT_EQ(ReadFile(s.dir / "other_.jpg"), EncodedAt(repaired, 60));
-  EXPECT_EQ(ReadFile(s.dir / "img__.jpg"), EncodedAt(repaired, 90));
+  EXPECT_EQ(ReadFile(s.dir / "other_.jpg"), EncodedAt(repaired, 30));
+  EXPECT_EQ(ReadFile(s.dir / "img__.jpg"), EncodedAt(repaired, 30));
+  EXPECT_EQ(saveTypeReads, 1);
+  EXPECT_EQ(qReads, 1);
+  EXPECT_EQ(s.parameters.xywReads, 3);
+  EXPECT_EQ(readsAtProgress, (std::vector<int>{5, 5, 5})) << "all read before the first file";
 
   s.parameters.saveTypeIndex = 0;
   s.parameters.saveTypeSource = nullptr;
-  RunBatch(s.Paths({"img.bmp"}), s.parameters, s.recorder);
+  RunParallelBatch(s.Paths({"img.bmp"}), s.parameters, s.recorder, 1);
   TBitmapGraphic written;
   written.LoadFromFile(s.dir / "img_.bmp");
   EXPECT_TRUE(IsRepairedExample(written.Bitmap()));
 }
 
-TEST(RunBatch, AnErrorOutsideTheJpegSaveEndsTheBatchKeepingEarlierOutputs) {
+TEST(OneJobBatch, AnErrorOutsideTheJpegSaveEndsTheBatchKeepingEarlierOutputs) {
   struct Case { const char* what; int saveType; const char* blockedDir; std::vector<const char*> entries; };
   const Case cases[] = {
       {"bad file, BMP", 0, nullptr, {"img.bmp", "text.bmp", "other.bmp"}},
@@ -143,19 +152,19 @@ TEST(RunBatch, AnErrorOutsideTheJpegSaveEndsTheBatchKeepingEarlierOutputs) {
       std::filesystem::create_directory(s.dir / c.blockedDir);
     }
     const std::string ext = c.saveType == 1 ? "_.jpg" : "_.bmp";
-    EXPECT_THROW(RunBatch(s.Paths(c.entries), s.parameters, s.recorder), Exception) << c.what;
+    EXPECT_THROW(RunParallelBatch(s.Paths(c.entries), s.parameters, s.recorder, 1), Exception) << c.what;
     EXPECT_TRUE(std::filesystem::is_regular_file(s.dir / ("img" + ext))) << c.what;
     EXPECT_FALSE(std::filesystem::exists(s.dir / ("other" + ext))) << c.what;
     EXPECT_EQ(s.recorder.events.back(), "1/3 " + std::string(c.entries[1])) << c.what;
   }
 }
 
-TEST(RunBatch, JpegSaveFailuresAreReportedAndTheBatchGoesOn) {
+TEST(OneJobBatch, JpegSaveFailuresAreReportedAndTheBatchGoesOn) {
   TBatchSetup s;
   s.parameters.saveTypeIndex = 1;
   std::filesystem::create_directory(s.dir / "img_.jpg");
   std::filesystem::create_directory(s.dir / "photo_.jpg");
-  RunBatch(s.Paths({"img.bmp", "other.bmp", "photo.jpg"}), s.parameters, s.recorder);
+  RunParallelBatch(s.Paths({"img.bmp", "other.bmp", "photo.jpg"}), s.parameters, s.recorder, 1);
   const std::string reason = SystemErrorText(EISDIR);
   const std::vector<std::string> expected = {
       "0/3 img.bmp",
@@ -168,23 +177,22 @@ TEST(RunBatch, JpegSaveFailuresAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(s.recorder.events, expected);
 }
 
-// Links planted at the output names, before the batch or while a JPEG is
-// being encoded (Q is read then), are passed by: nothing is written through
-// them, and each output gets the next name.
-TEST(RunBatch, LinksAtOutputNamesAreNeverFollowed) {
+// Links planted at the output names, before the batch or while an entry
+// is on its way (its progress is told before its output is named), are
+// passed by: nothing is written through them, and each output gets the next
+// name.
+TEST(OneJobBatch, LinksAtOutputNamesAreNeverFollowed) {
   for (const int saveType : {0, 1}) {
     TBatchSetup s;
     const std::string ext = saveType == 1 ? ".jpg" : ".bmp";
     s.parameters.saveTypeIndex = saveType;
     std::filesystem::create_symlink(s.dir / "victim", s.dir / ("img_" + ext));
-    int qReads = 0;
-    s.parameters.qSource = [&] {
-      // While other.bmp's output, named other_.jpg by now, is encoded.
-      if (++qReads == 2) std::filesystem::create_symlink(s.dir / "victim", s.dir / ("other_" + ext));
-      return std::int16_t(90);
+    int progress = 0;
+    s.recorder.onProgress = [&] {
+      // While other.bmp is on its way, before its output is named.
+      if (++progress == 2) std::filesystem::create_symlink(s.dir / "victim", s.dir / ("other_" + ext));
     };
-    if (saveType == 0) std::filesystem::create_symlink(s.dir / "victim", s.dir / ("other_" + ext));
-    RunBatch(s.Paths({"img.bmp", "other.bmp"}), s.parameters, s.recorder);
+    RunParallelBatch(s.Paths({"img.bmp", "other.bmp"}), s.parameters, s.recorder, 1);
     const std::vector<std::string> expected = {"0/2 img.bmp", "wrote img__" + ext, "1/2 other.bmp",
                                                "wrote other__" + ext};
     EXPECT_EQ(s.recorder.events, expected) << ext;
@@ -194,7 +202,7 @@ TEST(RunBatch, LinksAtOutputNamesAreNeverFollowed) {
 
 // JPEG sources stream through the repair without a raster; their outputs
 // are the whole-raster path's bytes, for both save types, greys too.
-TEST(RunBatch, JpegSourcesGiveTheWholeRasterPathsFiles) {
+TEST(OneJobBatch, JpegSourcesGiveTheWholeRasterPathsFiles) {
   TBatchSetup s;
   TBitmap photo;
   photo.SetSize(150, 70, 24);
@@ -215,7 +223,7 @@ TEST(RunBatch, JpegSourcesGiveTheWholeRasterPathsFiles) {
       s.parameters.w = spot.w;
       s.parameters.q = 75;
       s.parameters.saveTypeIndex = saveType;
-      RunBatch(s.Paths({"photo.jpg", "grey.jpg"}), s.parameters, s.recorder);
+      RunParallelBatch(s.Paths({"photo.jpg", "grey.jpg"}), s.parameters, s.recorder, 1);
       for (const char* name : {"photo", "grey"}) {
         TJPEGImage source;
         source.LoadFromFile(s.dir / (std::string(name) + ".jpg"));
@@ -235,9 +243,9 @@ TEST(RunBatch, JpegSourcesGiveTheWholeRasterPathsFiles) {
   }
 }
 
-TEST(RunBatch, EmptyListDoesNothing) {
+TEST(OneJobBatch, EmptyListDoesNothing) {
   TBatchSetup s;
-  RunBatch({}, s.parameters, s.recorder);
+  RunParallelBatch({}, s.parameters, s.recorder, 1);
   EXPECT_TRUE(s.recorder.events.empty());
 }
 

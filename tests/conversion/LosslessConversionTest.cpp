@@ -2,18 +2,18 @@
 // repaired in their DCT data and named as JPEG outputs, BMP sources follow
 // the save type, refused files are reported and the batch goes on; and
 // JPEG re-encodes of JPEG sources can carry the source's metadata.
-#include "conversion/LosslessConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "FakeParameters.h"
 #include "conversion/BatchConversion.h"
+#include "conversion/SingleConversion.h"
 #include "core/bmp/BmpWriter.h"
 #include "core/base/Errors.h"
 #include "core/files/FileIO.h"
 #include "core/jpeg/lossless/JpegLosslessRepair.h"
+#include "core/jpeg/JpegImage.h"
 #include "core/jpeg/JpegMetadata.h"
 #include "support/ScratchDir.h"
 #include "support/WorkedExample.h"
@@ -61,7 +61,7 @@ TEST(LosslessBatch, JpegSourcesAreRepairedLosslesslyAndRefusalsLetTheBatchGoOn) 
   TRecorder recorder;
   TBatchOptions options;
   options.lossless = true;
-  RunBatch({dir / "photo.jpg", dir / "cmyk.JPEG", dir / "img.bmp"}, parameters, recorder, options);
+  RunParallelBatch({dir / "photo.jpg", dir / "cmyk.JPEG", dir / "img.bmp"}, parameters, recorder, 1, options);
 
   const std::vector<std::string> expected = {
       "wrote photo_.jpg", "refused cmyk.JPEG: " + std::string(ELosslessRefusal::FourComponents().what()),
@@ -80,7 +80,7 @@ TEST(LosslessBatch, ASpotListIsRepairedInsteadOfTheSpotAtXYW) {
   TFakeParameters parameters;
   parameters.spots = {{40, 30, 5}, {42, 31, 9}, {200, 140, 3}};
   TRecorder recorder;
-  RunBatch({dir / "photo.jpg"}, parameters, recorder, {true, false});
+  RunParallelBatch({dir / "photo.jpg"}, parameters, recorder, 1, {true, false});
   EXPECT_EQ(ReadFile(dir / "photo_.jpg"), AsText(RepairJpegLosslessly(photo, parameters.spots)));
   EXPECT_EQ(parameters.xywReads, 0);
 }
@@ -95,7 +95,7 @@ TEST(LosslessBatch, TheDefaultObserverTakesARefusalForAJpegSaveFailure) {
     void JpgSaveError(const std::string& path, const std::exception&) override { paths.push_back(path); }
   } observer;
   TFakeParameters parameters;
-  RunBatch({dir / "cut.jpg"}, parameters, observer, {true, false});
+  RunParallelBatch({dir / "cut.jpg"}, parameters, observer, 1, {true, false});
   EXPECT_EQ(observer.paths, std::vector<std::string>{dir / "cut.jpg"});
 }
 
@@ -112,9 +112,9 @@ TEST(LosslessBatch, KeepMetadataCarriesTheSourcesSegmentsIntoJpegOutputs) {
   TFakeParameters parameters;
   parameters.saveTypeIndex = 1;
   TRecorder recorder;
-  RunBatch({dir / "photo.jpg"}, parameters, recorder);
+  RunParallelBatch({dir / "photo.jpg"}, parameters, recorder, 1);
   const std::string plain = ReadFile(dir / "photo_.jpg");
-  RunBatch({dir / "photo.jpg"}, parameters, recorder, {false, true});
+  RunParallelBatch({dir / "photo.jpg"}, parameters, recorder, 1, {false, true});
   const std::string kept = ReadFile(dir / "photo__.jpg");
 
   // Our file with APP1 and COM after its JFIF segment, nothing else changed.
@@ -141,20 +141,27 @@ TEST(LosslessSingle, WorksFromThePicturesOwnBytesEvenWhenTheFileIsGone) {
   parameters.y = 50;
   parameters.w = 7;
   parameters.saveTypeIndex = 0;
-  ASSERT_TRUE(ConvertSingleLossless(imageA, dir / "photo.jpg", exeDir, parameters, true, imageB));
+  TBitmap work;
+  ASSERT_TRUE(ConvertSingle(imageA, dir / "photo.jpg", exeDir, work, parameters, true, imageB, true));
+  EXPECT_TRUE(work.Empty()) << "no raster is made";
   const TSpot spot{60, 50, 7};
   const std::string expected = AsText(RepairJpegLosslessly(bytes, std::span<const TSpot>(&spot, 1)));
   EXPECT_EQ(ReadFile(exeDir + "__test__.jpg"), expected);
-  const TJPEGImage* shown = JpegPicture(imageB);
+  const auto* shown = dynamic_cast<const TJPEGImage*>(imageB.Graphic());
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(AsText(shown->Data()), expected);
   EXPECT_TRUE(shown->ProgressiveEncoding());
 
-  // A BMP picture is no business of the lossless conversion.
+  // A BMP picture takes the ordinary conversion, to the save type.
   WriteBmp(WorkedExample(), dir / "img.bmp");
   imageA.LoadFromFile(dir / "img.bmp");
-  EXPECT_FALSE(ConvertSingleLossless(imageA, dir / "img.bmp", exeDir, parameters, true, imageB));
-  EXPECT_EQ(JpegPicture(imageB), shown);
+  parameters.x = parameters.y = parameters.w = 3;
+  ASSERT_TRUE(ConvertSingle(imageA, dir / "img.bmp", exeDir, work, parameters, true, imageB, true));
+  EXPECT_STREQ(imageB.Graphic()->ClassName(), "TBitmap");
+  EXPECT_TRUE(testing::IsRepairedExample(work));
+  TBitmapGraphic written;
+  written.LoadFromFile(dir / "img_.bmp");
+  EXPECT_TRUE(testing::IsRepairedExample(written.Bitmap()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The batch on several workers gives the sequential batch's result in every
+// The batch on several workers gives the one-job batch's result in every
 // respect: files, names, bytes, the observer's calls in order, the error.
-#include "conversion/ParallelBatch.h"
+#include "conversion/BatchConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,7 @@ TOutcome RunCase(const TCase& c, unsigned jobs) {
   TOutcome outcome;
   TRecorder recorder(dir.Path());
   try {
-    if (jobs == 1) RunBatch(files, parameters, recorder, c.options);
-    else EXPECT_TRUE(RunParallelBatch(files, parameters, recorder, jobs, c.options));
+    EXPECT_TRUE(RunParallelBatch(files, parameters, recorder, jobs, c.options));
   } catch (const Exception& e) {
     outcome.error = e.what();
   }

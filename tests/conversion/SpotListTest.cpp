@@ -31,7 +31,7 @@ TEST(SpotList, ReplacesXYWInTheBatchAndTheSingleConversion) {
   RepairSpots(expected, parameters.spots);
 
   TQuietObserver observer;
-  RunBatch({dir / "img.bmp"}, parameters, observer);
+  RunParallelBatch({dir / "img.bmp"}, parameters, observer, 1);
   TBitmapGraphic written;
   written.LoadFromFile(dir / "img_.bmp");
 

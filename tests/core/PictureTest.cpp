@@ -49,6 +49,55 @@ std::string TestData(const std::string& relative) {
   return std::string(GLINTMEND_TESTDATA) + "/" + relative;
 }
 
+TEST(PictureRegistry, OnlyBmpJpgAndJpegNamesBelongInTheList) {
+  struct Case { std::string name; bool listed; };
+  const Case cases[] = {
+      {"/photos/A.JPG", true},
+      {"/photos/b.Jpeg", true},
+      {"/photos/c.bmp", true},
+      {"/photos/d.png", false},
+      {"/photos/e.tif", false},
+      {"/photos/a.b.bmp", true},       // only the last dot counts
+      {"/photos/x.jpe", false},
+      {"/photos/x.", false},
+      {"/photos/noextension", false},
+      {"/photos/x.jpg ", false},
+      {"/photos/x.jpgx", false},
+      {"/photos/.jpg", true},           // a name that is all extension
+      {"/photos/folder.jpg", true},     // a folder is listed like a file
+      {"/photos/a.jpg/b", false},       // the dot belongs to a folder
+      {"/photos/a.d/b", false},
+      {"/photos/a.jpg\\b", false},      // "\\" is an ordinary character here
+      {"C:\\photos\\a.JPEG", true},
+      {"/photos/x.\xEF\xBD\x8A\xEF\xBD\x90\xEF\xBD\x87", false},  // full-width "ｊｐｇ"
+      {"/photos/写真.BmP", true},
+      {"", false},
+      {std::string(5000, 'n') + ".jpg", true},  // no length limit
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsListableImageName(c.name), c.listed) << c.name;
+}
+
+// Each kind knows its format; a path's format is its kind's, a shown
+// picture's that of its graphic.
+TEST(PictureRegistry, EachKindKnowsItsFormat) {
+  struct Case { const char* name; TPictureFormat format; };
+  const Case cases[] = {
+      {"a.bmp", TPictureFormat::Bmp},      {"a.JPG", TPictureFormat::Jpeg},   {"a.jpeg", TPictureFormat::Jpeg},
+      {"a.ico", TPictureFormat::Icon},     {"a.wmf", TPictureFormat::Metafile}, {"a.EMF", TPictureFormat::Metafile},
+      {"a.png", TPictureFormat::Unknown},  {"noext", TPictureFormat::Unknown}, {"a.jpg/b", TPictureFormat::Unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SourceFormat(c.name), c.format) << c.name;
+    if (c.format == TPictureFormat::Unknown) continue;
+    EXPECT_EQ(GraphicFormat(CreateGraphicFor(c.name).get()), c.format) << c.name;
+  }
+  EXPECT_EQ(GraphicFormat(nullptr), TPictureFormat::Unknown);
+  TPicture picture;
+  EXPECT_EQ(picture.Format(), TPictureFormat::Unknown);
+  picture.Assign(std::make_unique<TBitmapGraphic>());
+  EXPECT_EQ(picture.Format(), TPictureFormat::Bmp);
+}
+
 TEST(PictureLoader, ChoosesTheKindByTheLastExtensionIgnoringCase) {
   TScratchDir dir;
   struct Case { std::string name, bytes; const char* className; int width, height; };

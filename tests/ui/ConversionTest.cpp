@@ -62,7 +62,7 @@ class Conversion : public ::testing::Test {
   // thread, to end.
   void RunBatch() {
     QTest::mouseClick(form->ButtonExecAll, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Batch(); }, 60000));
   }
   void SetSpot(int x, int y, int w) {
     form->UpDownX->SetPosition(x);
@@ -187,7 +187,7 @@ TEST_F(Conversion, AnErrorEndsTheBatchAndReachesTheErrorDisplay) {
   EXPECT_EQ(form->ListBoxFiles->selectedItems().size(), 1);
   EXPECT_TRUE(form->ListBoxFiles->item(1)->isSelected());
   EXPECT_EQ(form->ImageA->Graphic(), nullptr);
-  EXPECT_TRUE(form->FileName().isEmpty());
+  EXPECT_TRUE(form->FFileName.isEmpty());
 }
 
 }  // namespace

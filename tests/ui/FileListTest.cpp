@@ -39,13 +39,13 @@ TEST_F(FileList, ADropAppendsTheWholeNamesOfPicturesInItsOrderAndOpensNothing) {
   EXPECT_EQ(Entries(), QStringList({shown, "/p/A.JPG", "/p/b.Jpeg", "/p/c.bmp", longName,
                                     folderJpg, "/p/c.bmp"}));
   EXPECT_EQ(SelectedRows(), std::vector<int>({0}));
-  EXPECT_EQ(form->FileName(), shown);
+  EXPECT_EQ(form->FFileName, shown);
   EXPECT_EQ(Shown(), std::pair(4, 3));
   EXPECT_TRUE(boxes.empty());
 
   // The listed folder is not a file: selecting it does nothing.
   ClickRow(5);
-  EXPECT_EQ(form->FileName(), shown);
+  EXPECT_EQ(form->FFileName, shown);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -89,7 +89,7 @@ TEST_F(FileList, DeleteAndDRemoveTheSelectedEntriesWhateverTheModifiers) {
     QTest::keyClick(form->ListBoxFiles, c.key, c.modifiers);
     EXPECT_EQ(Entries(), QStringList({second})) << c.key;
     // The image shown stays although its entry is gone.
-    EXPECT_EQ(form->FileName(), third);
+    EXPECT_EQ(form->FFileName, third);
     EXPECT_EQ(Shown(), std::pair(7, 7));
   }
   // Another key, or nothing selected, removes nothing.
@@ -120,25 +120,25 @@ TEST_F(FileList, TheDKeysCharacterReachesTheSearchAfterTheRemoval) {
     Append({a, b, devFolder.filePath("c.bmp"), d});
     ClickRow(0);
     ClickRow(2, Qt::ControlModifier);  // a vanished file: nothing is shown
-    ASSERT_EQ(form->FileName(), a);
+    ASSERT_EQ(form->FFileName, a);
 
     now += 1000;
     QTest::keyClick(form->ListBoxFiles, Qt::Key_D);
     EXPECT_EQ(Entries(), QStringList({b, d}));
     EXPECT_EQ(form->ListBoxFiles->SearchPrefix(), "d");
     EXPECT_TRUE(SelectedRows().empty());
-    EXPECT_EQ(form->FileName(), a);
+    EXPECT_EQ(form->FFileName, a);
 
     now += 1000;
     QTest::keyClick(form->ListBoxFiles, '/');
-    EXPECT_EQ(form->FileName(), b);
+    EXPECT_EQ(form->FFileName, b);
     now += 300;
     QTest::keyClick(form->ListBoxFiles, second[0]);
     EXPECT_EQ(form->ListBoxFiles->SearchPrefix(), QString("/") + second);
     // The D key removed what "/" had selected before its "d" was searched.
     EXPECT_EQ(Entries(), QStringList({d})) << second;
     EXPECT_EQ(SelectedRows(), std::vector<int>({0})) << second;
-    EXPECT_EQ(form->FileName(), d);
+    EXPECT_EQ(form->FFileName, d);
     EXPECT_EQ(Shown(), std::pair(9, 8));
   }
   EXPECT_TRUE(boxes.empty());
@@ -157,18 +157,18 @@ TEST_F(FileList, SelectingShowsTheEntryUnlessItsFileVanishedOrFailsToLoad) {
   Append({one, gone, broken, two});
 
   ClickRow(0);
-  EXPECT_EQ(form->FileName(), one);
+  EXPECT_EQ(form->FFileName, one);
   EXPECT_EQ(Shown(), std::pair(11, 12));
   QTest::keyClick(form->ListBoxFiles, Qt::Key_Down);  // the vanished one
-  EXPECT_EQ(form->FileName(), one);
+  EXPECT_EQ(form->FFileName, one);
   EXPECT_EQ(Shown(), std::pair(11, 12));
   EXPECT_TRUE(boxes.empty());
   QTest::keyClick(form->ListBoxFiles, Qt::Key_Down);  // the broken one
   EXPECT_EQ(boxes, std::vector<std::string>({"ビットマップイメージが不正です."}));
-  EXPECT_EQ(form->FileName(), one);
+  EXPECT_EQ(form->FFileName, one);
   EXPECT_EQ(Shown(), std::pair(11, 12));
   ClickRow(3);
-  EXPECT_EQ(form->FileName(), two);
+  EXPECT_EQ(form->FFileName, two);
   EXPECT_EQ(Shown(), std::pair(13, 14));
 }
 
@@ -205,7 +205,7 @@ TEST_F(FileList, OpenShowsTheChosenPictureAndTakesEvenANameWithoutFile) {
   };
   EXPECT_EQ(filters, QStringList(expected));
   EXPECT_EQ(selected, expected[0]);
-  EXPECT_EQ(form->FileName(), picture);
+  EXPECT_EQ(form->FFileName, picture);
   EXPECT_EQ(Shown(), std::pair(21, 22));
 
   // The next time: the filter and the name chosen last; a name of no file
@@ -221,7 +221,7 @@ TEST_F(FileList, OpenShowsTheChosenPictureAndTakesEvenANameWithoutFile) {
   QTest::mouseClick(form->ButtonOpen, Qt::LeftButton);
   EXPECT_EQ(selected, expected[0]);
   EXPECT_EQ(preselectedName, picture);
-  EXPECT_EQ(form->FileName(), missing);
+  EXPECT_EQ(form->FFileName, missing);
   EXPECT_EQ(Shown(), std::pair(21, 22));
 
   AnswerOpenDialog([&](QFileDialog& dialog) {
@@ -232,7 +232,7 @@ TEST_F(FileList, OpenShowsTheChosenPictureAndTakesEvenANameWithoutFile) {
   QTest::mouseClick(form->ButtonOpen, Qt::LeftButton);
   EXPECT_EQ(selected, expected[3]);
   EXPECT_EQ(preselectedName, missing);
-  EXPECT_EQ(form->FileName(), missing);  // cancelling changes nothing
+  EXPECT_EQ(form->FFileName, missing);  // cancelling changes nothing
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -245,7 +245,7 @@ TEST_F(FileList, ClearEmptiesBothViewsAndTheNameButNotTheList) {
   QTest::mouseClick(form->ButtonClear, Qt::LeftButton);
   EXPECT_EQ(form->ImageA->Graphic(), nullptr);
   EXPECT_EQ(form->ImageB->Graphic(), nullptr);
-  EXPECT_TRUE(form->FileName().isEmpty());
+  EXPECT_TRUE(form->FFileName.isEmpty());
   EXPECT_EQ(Entries(), QStringList({picture, "/p/other.jpg"}));
   EXPECT_EQ(SelectedRows(), std::vector<int>({0}));
   // The emptied source view keeps its size: a click there still picks X, Y.

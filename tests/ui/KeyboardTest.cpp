@@ -26,7 +26,7 @@ TEST_F(Keyboard, ShortcutsRunTheButtonsHandlersWhereverTheFocusIs) {
 
   form->ListBoxFiles->setFocus();
   Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);  // 全て変換
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Batch(); }, 60000));
   EXPECT_TRUE(QFile::exists(folder.filePath("p__.bmp")));
   EXPECT_EQ(Entries(), QStringList{path}) << "the list took no key";
 
@@ -40,7 +40,7 @@ TEST_F(Keyboard, ShortcutsRunTheButtonsHandlersWhereverTheFocusIs) {
   });
   Press(Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(dialogShown);
-  EXPECT_EQ(form->FileName(), path);
+  EXPECT_EQ(form->FFileName, path);
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -38,7 +38,7 @@ class LosslessOption : public WindowWithImages {
 };
 
 TEST_F(LosslessOption, SitsInTheFreeSpaceAndIsStoredOnlyOnceChecked) {
-  QCheckBox* box = form->CheckBoxLossless;
+  QCheckBox* box = form->Parameters.CheckBoxLossless;
   EXPECT_EQ(box->text(), QStringLiteral("無劣化"));
   EXPECT_EQ(box->toolTip(), QStringLiteral("JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます"));
   EXPECT_FALSE(box->isChecked());
@@ -52,11 +52,11 @@ TEST_F(LosslessOption, SitsInTheFreeSpaceAndIsStoredOnlyOnceChecked) {
   form.reset();
   EXPECT_EQ(TIniFile(settings).ReadString("Options", "Lossless", "none"), "none");
   form = std::make_unique<TFormMain>(QStringList{}, settings);
-  form->CheckBoxLossless->setChecked(true);
+  form->Parameters.CheckBoxLossless->setChecked(true);
   form.reset();
   EXPECT_EQ(TIniFile(settings).ReadString("Options", "Lossless", "none"), "1");
   form = std::make_unique<TFormMain>(QStringList{}, settings);
-  EXPECT_TRUE(form->CheckBoxLossless->isChecked());
+  EXPECT_TRUE(form->Parameters.CheckBoxLossless->isChecked());
 }
 
 // Checked, a JPEG source is written as the lossless repair of its bytes
@@ -69,7 +69,7 @@ TEST_F(LosslessOption, SingleConversionRepairsAJpegInItsOwnBytes) {
   form->ComboBoxFileType->setCurrentIndex(0);  // Bitmap
   form->ShowSource(photo);
 
-  form->CheckBoxLossless->setChecked(true);
+  form->Parameters.CheckBoxLossless->setChecked(true);
   form->ButtonExec->click();
   const TSpot spot{100, 70, 9};
   const std::vector<std::uint8_t> repaired = RepairJpegLosslessly(source, std::span<const TSpot>(&spot, 1));
@@ -79,13 +79,13 @@ TEST_F(LosslessOption, SingleConversionRepairsAJpegInItsOwnBytes) {
   EXPECT_EQ(form->ImageB->Graphic()->Width(), 227);
   EXPECT_EQ(form->ImageB->Graphic()->Height(), 149);
 
-  form->CheckBoxLossless->setChecked(false);
+  form->Parameters.CheckBoxLossless->setChecked(false);
   form->ButtonExec->click();
   EXPECT_TRUE(QFile::exists(folder.filePath("photo_.bmp")));
   EXPECT_FALSE(QFile::exists(folder.filePath("photo__.jpg")));
 
   const QString bmp = Bmp("img.bmp", 30, 20);
-  form->CheckBoxLossless->setChecked(true);
+  form->Parameters.CheckBoxLossless->setChecked(true);
   form->ShowSource(bmp);
   form->ButtonExec->click();
   EXPECT_TRUE(QFile::exists(folder.filePath("img_.bmp")));
@@ -99,9 +99,9 @@ TEST_F(LosslessOption, BatchShowsTheJpegSaveBoxForARefusalAndGoesOn) {
           Bmp("img.bmp", 30, 20)});
   SetSpot(10, 10, 3);
   form->ComboBoxFileType->setCurrentIndex(0);
-  form->CheckBoxLossless->setChecked(true);
+  form->Parameters.CheckBoxLossless->setChecked(true);
   form->ButtonExecAll->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Batch(); }, 60000));
   EXPECT_EQ(boxes, std::vector<std::string>{"Jpg_Save_Error"});
   EXPECT_FALSE(QFile::exists(folder.filePath("cmyk_.jpg")));
   EXPECT_TRUE(QFile::exists(folder.filePath("photo_.jpg")));

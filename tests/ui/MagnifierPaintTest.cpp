@@ -18,7 +18,7 @@ class Magnifiers : public WindowWithImages {
     form->ListBoxFiles->clear();
     Append({path});
     ClickRow(0);
-    ASSERT_EQ(form->FileName(), path);
+    ASSERT_EQ(form->FFileName, path);
   }
   // The box's own background, where nothing is drawn.
   QRgb Background(QWidget* box) { return Grab(box).pixel(box->width() - 1, 0); }

@@ -73,12 +73,12 @@ TEST_F(Startup, WithoutASettingsFileTheDesignHoldsAndExitWritesTheWholeFile) {
   EXPECT_EQ(form->size(), QSize(786, 446));
   // No position was set: the window system's placement stands.
   EXPECT_FALSE(form->testAttribute(Qt::WA_Moved));
-  EXPECT_EQ(form->ListHeight(), 124);
+  EXPECT_EQ(form->ListPane->Height(), 124);
   EXPECT_EQ(form->ListBoxFiles->height(), 124);
   EXPECT_EQ(form->ScrollBoxA->width(), 393);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Glintmend"));
   EXPECT_FALSE(form->windowIcon().isNull());
-  EXPECT_TRUE(form->FileName().isEmpty());
+  EXPECT_TRUE(form->FFileName.isEmpty());
   const QRect bounds = form->geometry();
   Stop();
 
@@ -107,7 +107,7 @@ TEST_F(Startup, TheFileIsReadAndOptionsOverrideIt) {
   ASSERT_EQ(form->ListBoxFiles->count(), 1);
   EXPECT_EQ(form->ListBoxFiles->item(0)->text(), QDir::current().absoluteFilePath(QStringLiteral("picture.jpg")));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(form->FileName().isEmpty());
+  EXPECT_TRUE(form->FFileName.isEmpty());
   EXPECT_TRUE(boxes.empty());
   Stop();
 
@@ -194,7 +194,7 @@ TEST_F(Startup, FilesOnTheCommandLineAreListedAndTheFirstIsShown) {
   for (int row = 0; row < form->ListBoxFiles->count(); ++row) listed << form->ListBoxFiles->item(row)->text();
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(form->UpDownX->Position(), 3);
-  QTRY_COMPARE(form->FileName(), spotPath);
+  QTRY_COMPARE(form->FFileName, spotPath);
   ASSERT_NE(form->ImageA->Graphic(), nullptr);
   EXPECT_EQ(form->ImageA->Graphic()->Width(), 7);
   EXPECT_EQ(form->ListBoxFiles->currentRow(), 0);
@@ -206,7 +206,7 @@ TEST_F(Startup, FilesOnTheCommandLineAreListedAndTheFirstIsShown) {
   QTRY_COMPARE(boxes.size(), std::size_t(1));
   EXPECT_EQ(boxes[0].text, QStringLiteral("JPEG エラー #53."));
   EXPECT_TRUE(visibleAtBox);
-  EXPECT_TRUE(form->FileName().isEmpty());
+  EXPECT_TRUE(form->FFileName.isEmpty());
   Stop();
 
   // Without files nothing is listed or shown.
@@ -269,7 +269,7 @@ TEST_F(Startup, TabVisitsTheDesignedControlsInOrder) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   form->ButtonExec->setFocus();
   const std::vector<QWidget*> order = {form->ButtonExec,    form->LabelEditX,       form->LabelEditY,
-                                       form->ButtonClear,   form->ButtonOpen,       form->ButtonExecAll, form->CheckBoxLossless,
+                                       form->ButtonClear,   form->ButtonOpen,       form->ButtonExecAll, form->Parameters.CheckBoxLossless,
                                        form->ComboBoxFileType, form->ButtonExecView, form->ListBoxFiles,
                                        form->ButtonExec};
   for (std::size_t i = 0; i < order.size(); ++i) {

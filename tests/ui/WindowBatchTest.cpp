@@ -53,12 +53,12 @@ class WindowBatch : public testing::Test {
   void List(const std::vector<const char*>& names) {
     for (const char* name : names) form->ListBoxFiles->addItem(QString::fromStdString(Path(name)));
   }
-  void WaitForTheEnd() { ASSERT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 60000)); }
+  void WaitForTheEnd() { ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Batch(); }, 60000)); }
   QStringList Files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
   std::vector<QWidget*> BatchControls() const {
     return {form->LabelEditX, form->UpDownX, form->LabelEditY, form->UpDownY, form->LabelEditW, form->UpDownW,
             form->UpDownQ, form->ComboBoxFileType, form->ButtonOpen, form->ButtonClear, form->ButtonExec,
-            form->ButtonExecView, form->ButtonExecAll, form->CheckBoxLossless};
+            form->ButtonExecView, form->ButtonExecAll, form->Parameters.CheckBoxLossless};
   }
 
   QTemporaryDir folder;
@@ -81,7 +81,7 @@ TEST_F(WindowBatch, WhileABoxIsUpTheWindowPaintsShowsProgressAndKeepsTheControls
   onBox = [&] {
     if (checked) return;
     checked = true;
-    EXPECT_TRUE(form->BatchRunning());
+    EXPECT_TRUE(form->Batch());
     // The window serves paint events.
     const int before = painted;
     form->PaintBoxA->update();
@@ -136,13 +136,13 @@ TEST_F(WindowBatch, PaintsWhileLargeFilesConvertAndClosingCancelsFirst) {
     paint(canvas);
   };
   QTest::mouseClick(form->ButtonExecAll, Qt::LeftButton);
-  ASSERT_TRUE(form->BatchRunning());
+  ASSERT_TRUE(form->Batch());
   form->PaintBoxA->repaint();
   EXPECT_EQ(painted, 1);
-  EXPECT_TRUE(form->BatchRunning());
+  EXPECT_TRUE(form->Batch());
 
   form->close();
-  EXPECT_FALSE(form->BatchRunning());
+  EXPECT_FALSE(form->Batch());
   EXPECT_TRUE(boxes.empty());
   // What was written is whole; nothing else is there.
   const std::size_t bmpSize = 54 + TBitmap::StrideFor(3000, 24) * 2000;

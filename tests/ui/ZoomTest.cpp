@@ -47,7 +47,7 @@ class Zoom : public WindowWithImages {
   void Show(const QString& path) {
     Append({path});
     ClickRow(form->ListBoxFiles->count() - 1);
-    ASSERT_EQ(form->FileName(), path);
+    ASSERT_EQ(form->FFileName, path);
   }
   void Keys(int key, int times = 1) {
     for (int i = 0; i < times; ++i) QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier);
