@@ -97,9 +97,16 @@ void TCliReporter::Skipped(const std::string& source) {
   ErrorLine(ErrPath(source) + ": skipped, no such file");
 }
 
-void TCliReporter::SkippedDone(const std::string& source, const std::string& because) {
+void TCliReporter::SkippedDone(const std::string& source, const std::string& doneAs, const std::string& outputOf) {
   ++skipped_;
-  ErrorLine(ErrPath(source) + ": skipped, done as " + ErrPath(because));
+  if (!doneAs.empty()) ErrorLine(ErrPath(source) + ": skipped, done as " + ErrPath(doneAs));
+  else ErrorLine(ErrPath(source) + ": skipped, the output of " + ErrPath(outputOf));
+}
+
+void TCliReporter::SpotOutside(const std::string& source, const TSpot& spot, int width, int height) {
+  Warning(ErrPath(source) + ": spot X=" + std::to_string(spot.X) + " Y=" + std::to_string(spot.Y) +
+          " W=" + std::to_string(spot.W) + " lies outside the picture (" + std::to_string(width) + "x" +
+          std::to_string(height) + "): nothing repaired there");
 }
 
 void TCliReporter::Written(const std::string& outputPath) {

@@ -45,8 +45,6 @@ class TCliReporter final : public TBatchObserver {
 
   // Without `messageText`, errors say what() as it is.
   TCliReporter(std::FILE* out, std::FILE* err, TCliStreams streams, TMessageText messageText = {});
-  TCliReporter(std::FILE* out, std::FILE* err, bool errTerminal, TMessageText messageText = {})
-      : TCliReporter(out, err, TCliStreams{false, errTerminal, false, false}, std::move(messageText)) {}
 
   void Progress(std::size_t index, std::size_t count, const std::string& source) override;
   void Skipped(const std::string& source) override;
@@ -56,11 +54,9 @@ class TCliReporter final : public TBatchObserver {
 
   // The error that ended the batch, at the entry being processed.
   void Failed(const std::exception& error);
-  // An entry that failed while the batch goes on (--keep-going).
-  void EntryFailed(const std::string& source, const std::exception& error);
-  // A source skipped because its output exists (--skip-done): `output` is
-  // that output, or the listed source it is an output of.
-  void SkippedDone(const std::string& source, const std::string& because);
+  void EntryFailed(const std::string& source, const std::exception& error) override;
+  void SkippedDone(const std::string& source, const std::string& doneAs, const std::string& outputOf) override;
+  void SpotOutside(const std::string& source, const TSpot& spot, int width, int height) override;
   // A line "warning: text".
   void Warning(const std::string& text);
   // Takes the progress line away and, when due, prints the summary.

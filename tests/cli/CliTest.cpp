@@ -154,7 +154,7 @@ TEST(Cli, ErrorsSpeakEnglishWhenTheUserDoes) {
   for (const Case& c : cases) {
     TFixture f;
     testing::WriteFile(f / "notes.txt", "");
-    const TRun run = RunCli(f.dir, {"img.bmp", "notes.txt"}, -1, nullptr, c.environment);
+    const TRun run = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "notes.txt"}, -1, nullptr, c.environment);
     EXPECT_EQ(run.status, 1) << c.environment.front();
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"img_.bmp"});
     EXPECT_EQ(run.err, c.err) << c.environment.front();
@@ -323,7 +323,10 @@ TEST(Cli, LosslessAndKeepMetadata) {
   const TRun lossless = RunCli(f.dir, {"X=100", "Y=70", "W=9", "T=0", "--lossless", "photo.jpg", "cmyk.jpg", "img.bmp"});
   EXPECT_EQ(lossless.status, 3);
   EXPECT_EQ(lossless.OutLines(), (std::vector<std::string>{"photo_.jpg", "img_.bmp"}));
-  EXPECT_EQ(lossless.err, "glintmend-cli: cmyk.jpg: not repaired losslessly: CMYK/YCCK の JPEG は無劣化で修正できません\n");
+  // The spot lies outside the small bitmap: said, and the bitmap written.
+  EXPECT_EQ(lossless.err,
+            "glintmend-cli: cmyk.jpg: not repaired losslessly: CMYK/YCCK の JPEG は無劣化で修正できません\n"
+            "glintmend-cli: warning: img.bmp: spot X=100 Y=70 W=9 lies outside the picture (7x7): nothing repaired there\n");
   const std::vector<std::uint8_t> source(photo.begin(), photo.end());
   const TSpot spot{100, 70, 9};
   const std::vector<std::uint8_t> repaired = RepairJpegLosslessly(source, std::span<const TSpot>(&spot, 1));
@@ -365,7 +368,7 @@ TEST(Cli, ShowsProgressOnATerminal) {
   ASSERT_EQ(unlockpt(master), 0);
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  const TRun run = RunCli(f.dir, {"img.bmp", "other.bmp"}, terminal);
+  const TRun run = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "other.bmp"}, terminal);
   close(terminal);
   std::string shown;
   char buffer[4096];

@@ -197,7 +197,9 @@ TEST_P(OutputFileModes, NothingIsNamedUntilCommittedAndAFileNeverCommittedLeaves
     created.Write("part", 4);
     replacing.Write("part", 4);
     for (const std::string& name : Entries(dir)) EXPECT_EQ(name[0], '.') << name;
-    if (GetParam()) EXPECT_TRUE(Entries(dir).empty());
+    if (GetParam()) {
+      EXPECT_TRUE(Entries(dir).empty());
+    }
   }
   EXPECT_TRUE(Entries(dir).empty());
 }
@@ -256,7 +258,9 @@ TEST_P(OutputFileModes, AKillAtAnyWriteLeavesNoFileCutShortUnderAName) {
     EXPECT_EQ(WIFSIGNALED(status), killed);
     const std::string whole = part + part;
     EXPECT_EQ(fs::exists(dir / "img_.bmp"), killAt > kWrites / 2);
-    if (fs::exists(dir / "img_.bmp")) EXPECT_EQ(ReadFile(dir / "img_.bmp"), whole);
+    if (fs::exists(dir / "img_.bmp")) {
+      EXPECT_EQ(ReadFile(dir / "img_.bmp"), whole);
+    }
     EXPECT_EQ(ReadFile(dir / "__test__.bmp"), killed ? "old" : whole);
     for (const std::string& name : Entries(dir)) {
       if (name == "img_.bmp" || name == "__test__.bmp") continue;

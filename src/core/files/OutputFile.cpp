@@ -236,6 +236,11 @@ void TOutputFile::Commit() {
   done_ = true;
 }
 
+void TOutputFile::Commit(std::string candidate) {
+  if (!done_) path_ = std::move(candidate);
+  Commit();
+}
+
 void TOutputFile::Discard() noexcept {
   done_ = true;
   writer_.reset();  // closes: an unnamed file is gone with it

@@ -70,6 +70,9 @@ class TOutputFile {
   // Writes out the rest, flushes it to the disk and names the file.
   // EWriteError or EFCreateError; after a failure nothing is left.
   void Commit();
+  // The same with the name rule started at `candidate` instead (a new
+  // file whose name is only known once it is complete; the same folder).
+  void Commit(std::string candidate);
 
  private:
   enum class TNaming { New, Replace };
