@@ -370,7 +370,7 @@ TEST(Cli, ShowsProgressOnATerminal) {
   ASSERT_EQ(unlockpt(master), 0);
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  const TRun run = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "other.bmp"}, terminal);
+  const TRun run = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "gone\033[2J\n.bmp", "other.bmp"}, terminal);
   close(terminal);
   std::string shown;
   char buffer[4096];
@@ -378,10 +378,13 @@ TEST(Cli, ShowsProgressOnATerminal) {
   close(master);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"img_.bmp", "other_.bmp"}));
-  EXPECT_NE(shown.find("[0/2] img.bmp"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("[1/2] other.bmp"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[0/3] img.bmp"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[2/3] other.bmp"), std::string::npos) << shown;
+  // A path's control characters are shown quoted, never sent to the terminal.
+  EXPECT_NE(shown.find("glintmend-cli: 'gone'$'\\E''[2J'$'\\n''.bmp': skipped, no such file"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\033[2J"), std::string::npos) << shown;
   // The line is taken away at the end, and the summary follows.
-  EXPECT_NE(shown.find("\r\033[Kglintmend-cli: 2 written, 0 skipped, 0 failed\r\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\033[Kglintmend-cli: 2 written, 1 skipped, 0 failed\r\n"), std::string::npos) << shown;
 }
 
 // Each mistake in the new options is a usage error: exit status 2, nothing
