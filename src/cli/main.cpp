@@ -107,13 +107,17 @@ int main(int argc, char** argv) {
   options.keepGoing = arguments.keepGoing;
   TWorkGate gate;
   int status = kDone;
+  std::string outputError;  // stdout failed: said after the progress line is gone
+  const auto finish = [&](bool interrupted) {
+    reporter.Finish(interrupted);
+    if (!outputError.empty()) std::fprintf(stderr, "glintmend-cli: %s\n", outputError.c_str());
+  };
   {
     TInterruptSignals interrupts(gate);
     try {
       RunParallelBatch(arguments.files, parameters, reporter, jobs, options, &gate);
     } catch (const TStandardOutputError& error) {
-      reporter.Finish();
-      std::fprintf(stderr, "glintmend-cli: %s\n", error.what());
+      outputError = error.what();
       status = kFailed;
     } catch (const std::exception& error) {
       reporter.Failed(error);
@@ -121,15 +125,12 @@ int main(int argc, char** argv) {
     }
     if (interrupts.Received() != 0) {
       // What was in flight is dropped; what was named stays, whole.
-      reporter.Finish(true);
+      finish(true);
       return 128 + interrupts.Received();
     }
   }
-  if (status != kDone) {
-    reporter.Finish();
-    return status;
-  }
-  reporter.Finish();
+  finish(false);
+  if (status != kDone) return status;
   if (reporter.EntryFailures() > 0) return kFailed;
   return reporter.JpgSaveErrors() > 0 ? kJpgSaveFailed : kDone;
 }
