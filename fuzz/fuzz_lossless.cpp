@@ -1,7 +1,9 @@
 // Any bytes as a JPEG file for the lossless repair, with spots placed from
 // the picture's size: both ways through the repair either refuse with our
 // own error (ELosslessRefusal, EJPEG, EOSError) or write a file; when both
-// write, their coefficients must be the same. Anything else, a crash, a
+// write, their coefficients must be the same (the fast way patches
+// baseline and progressive Huffman files in place, each scan kind, with
+// restart markers or without). Anything else, a crash, a
 // leak or undefined behaviour is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/lossless/JpegLosslessRepair.h"
 #include "core/jpeg/JpegStructure.h"
+#include "support/JpegOpened.h"
 
 using namespace glintmend;
 
@@ -28,12 +31,7 @@ std::vector<JCOEF> Coefficients(const std::vector<std::uint8_t>& file) {
   j_decompress_ptr cinfo = &d.cinfo;
   jvirt_barray_ptr* arrays = nullptr;
   jvirt_barray_ptr** a = &arrays;
-  const std::vector<std::uint8_t>* f = &file;
-  if (d.Try([cinfo, f, a] {
-        jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-        jpeg_read_header(cinfo, TRUE);
-        *a = jpeg_read_coefficients(cinfo);
-      }))
+  if (testing::TryOpenJpeg(d, file) || d.Try([cinfo, a] { *a = jpeg_read_coefficients(cinfo); }))
     std::abort();  // what we wrote must read
   std::vector<JCOEF> all;
   for (int c = 0; c < cinfo->num_components; ++c) {

@@ -101,7 +101,8 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParamet
 
   TOrderedWork work;
   work.afterEarlier = [&](std::size_t entry) { return MayBeAnOutput(files[entry]); };
-  // Step 1, on a worker: the entry is read, decoded, repaired and encoded.
+  // Step 1, on a worker (one job: on this thread): the entry is read,
+  // decoded, repaired and encoded.
   work.prepare = [&](std::size_t entry, std::size_t slot, unsigned worker,
                      const std::function<void()>& checkpoint) {
     TPreparedEntry& prepared = slots[slot];

@@ -88,7 +88,8 @@ unsigned AvailableCpus();
 
 // The batch conversion of a list of source paths, in list order, with the
 // files read, decoded, repaired and encoded by `jobs` worker threads (at
-// least one) while the calling thread names and writes the outputs. Each
+// least one; one job runs on the calling thread) while the calling thread
+// names and writes the outputs. Each
 // existing entry becomes what its conversion plan says (PlanConversion)
 // and is written beside its source under the next free output name.
 //  - The observer is called on the calling thread only, in list order.
@@ -107,9 +108,9 @@ unsigned AvailableCpus();
 //    written) leaves at its entry k, after the outputs of the entries
 //    before k: nothing of a later entry is ever written (keepGoing: it is
 //    told to EntryFailed and the batch goes on).
-//  - At most jobs + 1 entries are in flight.
-//  - A JPEG source to BMP streams its rows into its output file on the
-//    worker (StreamJpegToBmp); the file is named at its turn.
+//  - At most jobs + 1 entries are in flight (one with one job).
+//  - A JPEG source to BMP streams its rows into its output file as it is
+//    prepared (StreamJpegToBmp); the file is named at its turn.
 // The same files, names, bytes, observer calls and error whatever `jobs`.
 // Returns false when the gate cancelled the batch: the outputs written so
 // far stay, the files in flight are dropped.

@@ -108,11 +108,33 @@ struct TWorkers {
   }
 };
 
+// One job: the entries one after the other on this thread, as the workers
+// would take them.
+bool RunInTurn(std::size_t count, const TOrderedWork& work, TWorkGate* gate) {
+  const std::function<void()> checkpoint = [gate] {
+    if (gate) gate->Checkpoint();
+  };
+  for (std::size_t entry = 0; entry < count; ++entry) {
+    if (gate && gate->Cancelled()) return false;
+    if (work.begin) work.begin(entry);
+    std::exception_ptr error;
+    try {
+      checkpoint();
+      work.prepare(entry, 0, 0, checkpoint);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (gate && gate->Cancelled()) return false;
+    work.commit(entry, 0, error);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunOrderedWork(std::size_t count, unsigned jobs, const TOrderedWork& work, TWorkGate* gate) {
   if (count == 0) return true;
-  if (jobs == 0) jobs = 1;
+  if (jobs <= 1) return RunInTurn(count, work, gate);
   const std::size_t slots = std::size_t(jobs) + 1;
   TRun run;
   run.doneEntry.assign(slots, kNone);

@@ -54,8 +54,10 @@ struct TOrderedWork {
 
 // Runs `count` entries on `jobs` worker threads (at least one). At most
 // jobs + 1 entries are in flight, taken and not yet committed, each in a
-// slot of its own. Returns false when the gate cancelled the run before
-// every entry was committed; an entry being committed is finished first.
+// slot of its own. One job needs no thread: each entry is prepared on the
+// calling thread, in slot 0, and committed before the next is begun.
+// Returns false when the gate cancelled the run before every entry was
+// committed; an entry being committed is finished first.
 bool RunOrderedWork(std::size_t count, unsigned jobs, const TOrderedWork& work, TWorkGate* gate = nullptr);
 
 }  // namespace glintmend

@@ -135,6 +135,9 @@ class TFormMain : public QWidget {
   std::string settingsPath_;
 };
 
+// Makes the window's controls at their places (UnitMainControls.cpp); the
+// window connects their handlers.
+void CreateControls(TFormMain& form);
 // Gives the buttons their keys (UnitMainKeys.cpp).
 void CreateShortcuts(TFormMain& form);
 

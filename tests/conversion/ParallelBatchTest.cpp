@@ -155,7 +155,9 @@ TEST(RunParallelBatch, GivesTheSequentialResultInEveryRespect) {
 }
 
 TEST(RunParallelBatch, CancelKeepsWhatWasWrittenAndLeavesNothingElse) {
-  for (const int saveType : {0, 1}) {
+  struct TRun { unsigned jobs; int saveType; };
+  for (const auto [jobs, saveType] : {TRun{1, 0}, TRun{1, 1}, TRun{3, 0}, TRun{3, 1}}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
     TScratchDir dir;
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
@@ -169,7 +171,7 @@ TEST(RunParallelBatch, CancelKeepsWhatWasWrittenAndLeavesNothingElse) {
     recorder.onEvent = [&](const std::string& event) {
       if (event.rfind("wrote p1_", 0) == 0) gate.Cancel();
     };
-    EXPECT_FALSE(RunParallelBatch(files, parameters, recorder, 3, {}, &gate));
+    EXPECT_FALSE(RunParallelBatch(files, parameters, recorder, jobs, {}, &gate));
     const std::string ext = saveType ? "_.jpg" : "_.bmp";
     EXPECT_EQ(recorder.events.back(), "wrote p1" + ext);
     std::set<std::string> names;

@@ -288,7 +288,7 @@ TEST(JpegLosslessRepair, KeepsSegmentsScansRestartMarkersAndTrailingBytes) {
       TLosslessReport report;
       const TBytes out = Repaired(source, spots, fast, &report);
       EXPECT_GT(report.changedBlocks, 0u);
-      EXPECT_EQ(report.fastPath, fast && !coding.progressive && !coding.arithmetic && !coding.scanPerComponent);
+      EXPECT_EQ(report.fastPath, fast && !coding.arithmetic && !coding.scanPerComponent);
       EXPECT_EQ(WarningsOf(out), 0);
       EXPECT_TRUE(SameFrame(before, ReadCoefficients(out)));
       EXPECT_EQ(Segments(out), Segments(source));
@@ -340,6 +340,77 @@ TEST(JpegLosslessRepair, PatchedScansDecodeCleanlyWhereverTheSpotIs) {
   }
 }
 
+// The file with a fill byte 0xFF added before the first stuffed 0x00 of
+// its scan (0xFF 0xFF 0x00), which libjpeg still reads as one data byte.
+TBytes WithFillByte(const TBytes& file) {
+  const TJpegInterval span = ReadJpegStructure(file).scans[0].intervals[0];
+  for (std::size_t i = span.begin; i + 1 < span.end; ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0x00) {
+      TBytes result = file;
+      result.insert(result.begin() + std::ptrdiff_t(i), 0xFF);
+      return result;
+    }
+  return {};
+}
+
+// libjpeg-turbo's fast decoder reads fill bytes before a stuffed zero
+// otherwise than its careful one: the repair leaves such data to libjpeg,
+// so both ways give libjpeg's coefficients.
+TEST(JpegLosslessRepair, FillBytesBeforeAStuffedZeroReadAsLibjpegReadsThem) {
+  const TBytes file = WithFillByte(ReadBytes(TestData("go/video-001.jpeg")));
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(WarningsOf(file), 0);  // clean data: nothing to refuse
+  const TCoefficients before = ReadCoefficients(file);
+  for (int y = 4; y < before.height; y += 24)
+    for (int x = 6; x < before.width; x += 40) {
+      SCOPED_TRACE(::testing::Message() << "spot at " << x << "," << y);
+      const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), 5}};
+      const TCoefficients a = ReadCoefficients(Repaired(file, spots, true));
+      const TCoefficients b = ReadCoefficients(Repaired(file, spots, false));
+      for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+    }
+}
+
+// Progressive scans patched in place: every scan kind, with and without
+// restart markers, wherever the spot is, decodes cleanly to the
+// coefficients of libjpeg's rewrite. A scan whose table lacks a symbol the
+// new coding needs gets tables of its own in a DHT before it, and the old
+// ones again after it.
+TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficients) {
+  if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
+  int patched = 0, rewritten = 0, tablesAdded = 0;
+  auto tables = [](const TBytes& file) {
+    const TJpegStructure s = ReadJpegStructure(file);
+    return std::count_if(s.segments.begin(), s.segments.end(), [](const TJpegSegment& g) { return g.marker == 0xC4; });
+  };
+  for (const char* source : {"libjpeg-turbo/testorig.jpg", "go/video-001.jpeg"}) {
+    for (const TProgressiveScript& script : kProgressiveScripts) {
+      const jpegtest::TToolOutput file = Jpegtran(TestData(source), script);
+      ASSERT_TRUE(file.ok);
+      const TCoefficients before = ReadCoefficients(file.bytes);
+      for (int y = 2; y < before.height; y += 31)
+        for (int x = 3; x < before.width; x += 37) {
+          SCOPED_TRACE(::testing::Message() << source << ", " << script.name << ", spot at " << x << "," << y);
+          const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), 7},
+                                         {std::int16_t(before.width - 1), std::int16_t(before.height - 1), 3}};
+          TLosslessReport report;
+          const TBytes fast = Repaired(file.bytes, spots, true, &report);
+          (report.fastPath ? patched : rewritten) += 1;
+          tablesAdded += tables(fast) > tables(file.bytes);
+          EXPECT_EQ(WarningsOf(fast), 0);
+          EXPECT_EQ(Segments(fast), Segments(file.bytes));
+          EXPECT_EQ(ScanHeaders(fast), ScanHeaders(file.bytes));
+          const TCoefficients a = ReadCoefficients(fast), b = ReadCoefficients(Repaired(file.bytes, spots, false));
+          for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+        }
+    }
+  }
+  EXPECT_EQ(rewritten, 0);
+  EXPECT_GT(tablesAdded, 0);
+  std::printf("progressive: %d repairs patched in place (%d with tables of their own), %d rewritten\n", patched,
+              tablesAdded, rewritten);
+}
+
 // ---- Refusals -------------------------------------------------------------
 
 TBytes Cut(TBytes bytes, std::size_t size) {
@@ -369,6 +440,8 @@ TBytes WithoutLastScan(const TBytes& file) {
   return result;
 }
 
+const std::string kRegress = std::string(GLINTMEND_TESTDATA) + "/regress/";
+
 TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
   const TBytes orig = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
   const TBytes progressive = ReadBytes(TestData("libjpeg-turbo/testimgp.jpg"));
@@ -392,6 +465,12 @@ TEST(JpegLosslessRepair, RefusesWhatItWouldWriteWrong) {
       {"CMYK", ReadBytes(TestData("go/video-001.cmyk.jpeg")), ELosslessRefusal::FourComponents().what()},
       {"not a JPEG", ReadBytes(TestData("libjpeg-turbo/testimg.bmp")), ELosslessRefusal::NotJpeg().what()},
       {"12-bit samples", ReadBytes(TestData("libjpeg-turbo/testorig12.jpg")), ""},
+      {"AC tables without codes", ReadBytes(kRegress + "damaged-ac-huffman-table-without-codes.jpg"),
+       ELosslessRefusal::Damaged().what()},
+      {"92 fill bytes, data that do not decode", ReadBytes(kRegress + "fill-bytes-92ff-before-stuffed-zero.jpg"),
+       ELosslessRefusal::Damaged().what()},
+      {"2 fill bytes, data that do not decode", ReadBytes(kRegress + "fill-bytes-2ff-before-stuffed-zero.jpg"),
+       ELosslessRefusal::Damaged().what()},
   };
   const std::vector<TSpot> spots{{113, 74, 9}};
   for (const TCase& c : cases) {

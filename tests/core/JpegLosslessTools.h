@@ -17,6 +17,7 @@
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/lossless/JpegMallocBuffer.h"
 #include "core/jpeg/lossless/JpegRepairPlan.h"
+#include "support/JpegOpened.h"
 
 namespace glintmend::losslesstest {
 
@@ -45,12 +46,8 @@ inline TCoefficients ReadCoefficients(const TBytes& file) {
   j_decompress_ptr cinfo = &d.cinfo;
   jvirt_barray_ptr* arrays = nullptr;
   jvirt_barray_ptr** a = &arrays;
-  const TBytes* f = &file;
-  d.Run([cinfo, f, a] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
-    *a = jpeg_read_coefficients(cinfo);
-  });
+  testing::OpenJpeg(d, file);
+  d.Run([cinfo, a] { *a = jpeg_read_coefficients(cinfo); });
   TCoefficients result;
   result.width = int(cinfo->image_width);
   result.height = int(cinfo->image_height);
@@ -95,10 +92,8 @@ inline int WarningsOf(const TBytes& file) {
   cinfo->err->emit_message = [](j_common_ptr c, int level) {
     if (level < 0) ++*static_cast<int*>(c->client_data);
   };
-  const TBytes* f = &file;
-  d.Run([cinfo, f] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
+  testing::OpenJpeg(d, file);
+  d.Run([cinfo] {
     jpeg_read_coefficients(cinfo);
     jpeg_finish_decompress(cinfo);
   });
@@ -109,10 +104,8 @@ inline int WarningsOf(const TBytes& file) {
 inline TBitmap DecodePlain(const TBytes& file) {
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
-  const TBytes* f = &file;
-  d.Run([cinfo, f] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
+  testing::OpenJpeg(d, file);
+  d.Run([cinfo] {
     cinfo->out_color_space = cinfo->num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     cinfo->dct_method = JDCT_FLOAT;
     cinfo->do_fancy_upsampling = TRUE;
@@ -204,6 +197,37 @@ struct TSquaredError {
     return 10 * std::log10(255.0 * 255.0 * double(count) / sum);
   }
 };
+
+// jpegtran's progressive codings, each scan kind among them.
+struct TProgressiveScript {
+  const char* name;
+  const char* options;  // jpegtran's
+  const char* scans;    // its -scans file, if any
+};
+
+inline const TProgressiveScript kProgressiveScripts[] = {
+    {"simple progression, optimised tables", "-progressive", nullptr},
+    {"simple progression, restart every MCU row", "-progressive -restart 1", nullptr},
+    {"simple progression, restart every 7 MCUs", "-progressive -restart 7B", nullptr},
+    {"DC first and AC first only, DC not interleaved", "",
+     "0: 0 0 0 0; 1: 0 0 0 0; 2: 0 0 0 0; 0: 1 63 0 0; 2: 1 63 0 0; 1: 1 63 0 0;"},
+    {"deep refinements, split bands", "-restart 3B",
+     "0,1,2: 0 0 0 3; 0,1,2: 0 0 3 2; 0: 1 5 0 3; 0: 6 63 0 2; 1: 1 63 0 1; 2: 1 63 0 1; 0,1,2: 0 0 2 1;"
+     "0: 1 5 3 2; 0: 1 63 2 1; 0,1,2: 0 0 1 0; 0: 1 63 1 0; 1: 1 63 1 0; 2: 1 63 1 0;"},
+};
+
+// A file made progressive by jpegtran with a script (not ok when jpegtran
+// is missing).
+inline jpegtest::TToolOutput Jpegtran(const std::string& source, const TProgressiveScript& script) {
+  jpegtest::TScratchDir dir;
+  std::string command = "jpegtran -copy none " + std::string(script.options);
+  if (script.scans) {
+    const std::string text = script.scans;
+    jpegtest::WriteFile(dir.Path() + "/scans.txt", TBytes(text.begin(), text.end()));
+    command += " -scans " + jpegtest::Quoted(dir.Path() + "/scans.txt");
+  }
+  return jpegtest::RunTool(command + " " + jpegtest::Quoted(source));
+}
 
 // The corpus JPEGs the repair takes: every decodable colour or grey file
 // (not the 12-bit one, the CMYK one or the unfinished progressive one).

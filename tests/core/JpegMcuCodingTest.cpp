@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "JpegLosslessTools.h"
+#include "support/JpegOpened.h"
 #include "core/jpeg/lossless/JpegFrame.h"
+#include "core/jpeg/lossless/JpegHuffmanScan.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/JpegStructure.h"
 
@@ -19,11 +21,7 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
     const TBytes bytes = jpegtest::ReadBytes(jpegtest::TestData(name));
     TJpegDecompressor d;
     j_decompress_ptr cinfo = &d.cinfo;
-    const TBytes* f = &bytes;
-    d.Run([cinfo, f] {
-      jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-      jpeg_read_header(cinfo, TRUE);
-    });
+    testing::OpenJpeg(d, bytes);
     const TJpegStructure structure = ReadJpegStructure(bytes);
     if (cinfo->progressive_mode || cinfo->arith_code || structure.scans.size() != 1 ||
         structure.scans[0].intervals.size() != 1)
@@ -31,19 +29,10 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
     SCOPED_TRACE(name);
     ++files;
     const TJpegFrame frame = ReadJpegFrame(*cinfo);
-    std::vector<int> scanComponents;
-    std::vector<THuffmanCode> codes(2 * std::size_t(cinfo->comps_in_scan));
-    std::vector<const THuffmanCode*> dc, ac;
-    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
-      const jpeg_component_info* c = cinfo->cur_comp_info[i];
-      scanComponents.push_back(c->component_index);
-      ASSERT_TRUE(codes[2 * std::size_t(i)].Assign(*cinfo->dc_huff_tbl_ptrs[c->dc_tbl_no]));
-      ASSERT_TRUE(codes[2 * std::size_t(i) + 1].Assign(*cinfo->ac_huff_tbl_ptrs[c->ac_tbl_no]));
-      dc.push_back(&codes[2 * std::size_t(i)]);
-      ac.push_back(&codes[2 * std::size_t(i) + 1]);
-    }
-    const TMcuLayout layout = MakeMcuLayout(frame, scanComponents);
-    const TMcuCoder coder(layout, dc, ac);
+    TScanTables tables;
+    ASSERT_TRUE(ReadScanTables(*cinfo, tables));
+    const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
+    const TMcuCoder coder(layout, tables.dc, tables.ac);
     const TJpegInterval& span = structure.scans[0].intervals[0];
     const TEntropyData data(std::span<const std::uint8_t>(bytes).subspan(span.begin, span.end - span.begin));
 
@@ -91,6 +80,31 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
   }
   EXPECT_GT(files, 10);
   EXPECT_GT(sameBytes, 0);
+}
+
+// Copying stretches of bits, as the patching copies what lies between the
+// blocks it codes anew: within one byte, across bytes, past stuffing,
+// from any bit to any bit.
+TEST(JpegMcuCoding, CopiesAnyStretchOfBits) {
+  const std::vector<std::uint8_t> stuffed = {0xB6, 0xFF, 0x00, 0x5A, 0x3C, 0xFF, 0xFF, 0x00, 0x81, 0x7E};
+  const TEntropyData data(stuffed);
+  ASSERT_EQ(data.Size(), 7u);
+  auto bit = [&](std::size_t i) { return (data.Byte(i / 8) >> (7 - i % 8)) & 1; };
+  for (std::size_t from = 0; from <= data.Bits(); ++from)
+    for (std::size_t to = from; to <= data.Bits(); ++to)
+      for (int lead = 0; lead < 8; lead += 3) {
+        std::vector<std::uint8_t> out;
+        TBitWriter writer(out);
+        writer.Put(0, lead);
+        writer.Copy(data, from, to);
+        writer.PadWithOnes();
+        const TEntropyData written(out);
+        ASSERT_EQ(written.Bits(), (std::size_t(lead) + to - from + 7) / 8 * 8) << from << " to " << to;
+        for (std::size_t i = from; i < to; ++i) {
+          const std::size_t j = std::size_t(lead) + i - from;
+          ASSERT_EQ((written.Byte(j / 8) >> (7 - j % 8)) & 1, bit(i)) << from << " to " << to << ", bit " << i;
+        }
+      }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "JpegLosslessTools.h"
+#include "support/JpegOpened.h"
 #include "core/jpeg/lossless/JpegRegionDecoder.h"
 
 namespace glintmend {
@@ -25,12 +26,8 @@ TCoefficientWindow WindowOf(const TCoefficients& file, const TJpegFrame& frame, 
 TJpegFrame FrameOf(const TBytes& bytes) {
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
-  const TBytes* f = &bytes;
-  d.Run([cinfo, f] {
-    jpeg_mem_src(cinfo, f->data(), static_cast<unsigned long>(f->size()));
-    jpeg_read_header(cinfo, TRUE);
-    jpeg_read_coefficients(cinfo);
-  });
+  testing::OpenJpeg(d, bytes);
+  d.Run([cinfo] { jpeg_read_coefficients(cinfo); });
   return ReadJpegFrame(*cinfo);
 }
 

@@ -43,6 +43,10 @@ TEST(RegressionFiles, EachEndsAsExpected) {
       {"bomb-65500x10920.jpg", "EJPEG " + std::to_string(JERR_IMAGE_TOO_BIG)},
       {"bomb-23170x23170-32bit.bmp", "EOSError " + std::to_string(ENOMEM)},
       {"bomb-rle8-26000x26000.bmp", "EOSError " + std::to_string(ENOMEM)},
+      // Damaged data, which libjpeg decodes as best it can.
+      {"fill-bytes-92ff-before-stuffed-zero.jpg", "loads"},
+      {"fill-bytes-2ff-before-stuffed-zero.jpg", "loads"},
+      {"damaged-ac-huffman-table-without-codes.jpg", "loads"},
   };
   std::set<std::string> seen;
   for (const auto& entry : std::filesystem::directory_iterator(kFolder)) {

@@ -4,7 +4,9 @@
 // error_exit into a message code and text without unwinding C++ frames.
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include <jpeglib.h>
 
@@ -68,6 +70,18 @@ class TJpegCodec {
 
 using TJpegDecompressor = TJpegCodec<jpeg_decompress_struct>;
 using TJpegCompressor = TJpegCodec<jpeg_compress_struct>;
+
+// Points `d` at `file`, which must outlive it, and reads the header (the
+// tables up to the first scan). EJPEG when it does not read.
+inline void ReadJpegHeaderFrom(TJpegDecompressor& d, std::span<const std::uint8_t> file) {
+  j_decompress_ptr cinfo = &d.cinfo;
+  const std::uint8_t* bytes = file.data();
+  const unsigned long size = static_cast<unsigned long>(file.size());
+  d.Run([cinfo, bytes, size] {
+    jpeg_mem_src(cinfo, bytes, size);
+    jpeg_read_header(cinfo, TRUE);
+  });
+}
 
 extern template class TJpegCodec<jpeg_decompress_struct>;
 extern template class TJpegCodec<jpeg_compress_struct>;

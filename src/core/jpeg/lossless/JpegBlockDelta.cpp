@@ -61,16 +61,14 @@ TWeights ComponentWeights(J_COLOR_SPACE space, int component) {
   return {0.0, 0.0, 1.0, -128};  // grey: all three channels hold the grey
 }
 
-// The samples a block holds (less 128): its dequantised coefficients
-// through the inverse DCT.
-TBlock InverseDct(const JCOEF* coefficients, const std::array<std::uint16_t, 64>& quant) {
+// The samples of a block of coefficients (scaled as samples): the inverse DCT.
+TBlock Synthesise(const TBlock& coefficients) {
   const auto& b = Basis();
   TBlock columns{}, out{};
   for (int v = 0; v < 8; ++v)
     for (int x = 0; x < 8; ++x) {
       double sum = 0;
-      for (int u = 0; u < 8; ++u)
-        sum += double(coefficients[v * 8 + u]) * quant[std::size_t(v * 8 + u)] * b[std::size_t(u)][std::size_t(x)];
+      for (int u = 0; u < 8; ++u) sum += coefficients[std::size_t(v * 8 + u)] * b[std::size_t(u)][std::size_t(x)];
       columns[std::size_t(v * 8 + x)] = sum;
     }
   for (int y = 0; y < 8; ++y)
@@ -82,6 +80,14 @@ TBlock InverseDct(const JCOEF* coefficients, const std::array<std::uint16_t, 64>
   return out;
 }
 
+// The samples a block holds (less 128): its dequantised coefficients
+// through the inverse DCT.
+TBlock InverseDct(const JCOEF* coefficients, const std::array<std::uint16_t, 64>& quant) {
+  TBlock dequantised{};
+  for (std::size_t k = 0; k < 64; ++k) dequantised[k] = double(coefficients[k]) * quant[k];
+  return Synthesise(dequantised);
+}
+
 // Rounding each coefficient of the change on its own fits the whole block
 // best, which leaves most of the rounding error in the few samples that
 // changed. Moving coefficients by one step while that brings the block
@@ -91,51 +97,94 @@ TBlock InverseDct(const JCOEF* coefficients, const std::array<std::uint16_t, 64>
 constexpr double kUntouchedWeight = 0.5;
 constexpr int kRefinePasses = 8;
 
+// Each basis image's squared values, sample by sample (image k = v * 8 + u
+// at sample i = y * 8 + x is kBasis[u][x] * kBasis[v][y]), and their sums.
+struct TSquaredBasis {
+  std::array<TBlock, 64> images{};
+  std::array<double, 64> sums{};
+};
+
+const TSquaredBasis& SquaredBasis() {
+  static const TSquaredBasis basis = [] {
+    const auto& b = Basis();
+    TSquaredBasis p;
+    for (std::size_t k = 0; k < 64; ++k)
+      for (std::size_t i = 0; i < 64; ++i) {
+        const double value = b[k % 8][i % 8] * b[k / 8][i / 8];
+        p.images[k][i] = value * value;
+        p.sums[k] += value * value;
+      }
+    return p;
+  }();
+  return basis;
+}
+
 void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std::array<int, 64>& steps,
             std::array<int, 64>& change) {
-  const auto& b = Basis();
-  TBlock coefficients{};
-  for (int k = 0; k < 64; ++k) coefficients[std::size_t(k)] = double(change[std::size_t(k)]) * steps[std::size_t(k)];
-  // What the change gives, less what is wanted, sample by sample.
-  TBlock error{};
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      double sum = 0;
-      for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u)
-          sum += coefficients[std::size_t(v * 8 + u)] * b[std::size_t(u)][std::size_t(x)] * b[std::size_t(v)][std::size_t(y)];
-      error[std::size_t(y * 8 + x)] = sum - wanted[std::size_t(y * 8 + x)];
-    }
+  // What the change gives, less what is wanted, sample by sample, and the
+  // same weighted.
+  TBlock coefficients{}, weights{}, weighted{};
+  for (std::size_t k = 0; k < 64; ++k) coefficients[k] = double(change[k]) * steps[k];
+  TBlock error = Synthesise(coefficients);
+  for (std::size_t i = 0; i < 64; ++i) {
+    error[i] -= wanted[i];
+    weights[i] = touched[i] ? 1.0 : kUntouchedWeight;
+    weighted[i] = weights[i] * error[i];
+  }
+  // One step of coefficient k adds step * (basis image k) to the error:
+  // the weighted squared error grows by linear + square for a step up, by
+  // -linear + square for a step down. linear is 2 * step * (the weighted
+  // error's DCT at k), taken again after every move.
+  // Untouched samples weigh kUntouchedWeight, touched ones (few) that and
+  // the rest.
+  const TSquaredBasis& squared = SquaredBasis();
+  std::array<double, 64> square{};
+  for (std::size_t k = 0; k < 64; ++k) square[k] = kUntouchedWeight * squared.sums[k];
+  for (std::size_t i = 0; i < 64; ++i) {
+    if (!touched[i]) continue;
+    for (std::size_t k = 0; k < 64; ++k) square[k] += (1 - kUntouchedWeight) * squared.images[k][i];
+  }
+  for (std::size_t k = 0; k < 64; ++k) square[k] *= double(steps[k]) * steps[k];
+  TBlock projections = ForwardDct(weighted);
   for (int pass = 0; pass < kRefinePasses; ++pass) {
     bool moved = false;
-    for (int k = 0; k < 64; ++k) {
-      const int v = k / 8, u = k % 8;
-      const double step = steps[std::size_t(k)];
-      double linear = 0, square = 0;
-      for (int i = 0; i < 64; ++i) {
-        const double basis = step * b[std::size_t(u)][std::size_t(i % 8)] * b[std::size_t(v)][std::size_t(i / 8)];
-        const double weight = touched[std::size_t(i)] ? 1.0 : kUntouchedWeight;
-        linear += weight * 2 * error[std::size_t(i)] * basis;
-        square += weight * basis * basis;
-      }
-      // The weighted squared error grows by linear + square for one step
-      // up, by -linear + square for one step down.
-      const int sign = linear + square < 0 ? 1 : (-linear + square < 0 ? -1 : 0);
+    for (std::size_t k = 0; k < 64; ++k) {
+      const double step = steps[k];
+      const double linear = 2 * step * projections[k];
+      const int sign = linear + square[k] < 0 ? 1 : (-linear + square[k] < 0 ? -1 : 0);
       if (!sign) continue;
-      change[std::size_t(k)] += sign;
-      for (int i = 0; i < 64; ++i)
-        error[std::size_t(i)] += sign * step * b[std::size_t(u)][std::size_t(i % 8)] * b[std::size_t(v)][std::size_t(i / 8)];
+      change[k] += sign;
+      const auto& b = Basis();
+      for (std::size_t i = 0; i < 64; ++i) {
+        error[i] += sign * step * b[k % 8][i % 8] * b[k / 8][i / 8];
+        weighted[i] = weights[i] * error[i];
+      }
+      projections = ForwardDct(weighted);
       moved = true;
     }
     if (!moved) break;
   }
 }
 
-bool InSquares(std::span<const TSpotRect> squares, int x, int y) {
-  for (const TSpotRect& s : squares)
-    if (x >= s.left && x < s.right && y >= s.top && y < s.bottom) return true;
-  return false;
-}
+// Which pixels of the window the squares cover, one byte a pixel: looking
+// each pixel up in every square made a long spot list cost its square.
+class TSquareMask {
+ public:
+  TSquareMask(std::span<const TSpotRect> squares, int x0, int y0, int width, int height)
+      : x0_(x0), y0_(y0), width_(width), covered_(std::size_t(width) * std::size_t(height), 0) {
+    for (const TSpotRect& s : squares) {
+      const int left = std::max(s.left - x0, 0), right = std::min(s.right - x0, width);
+      for (int y = std::max(s.top - y0, 0); y < std::min(s.bottom - y0, height); ++y)
+        if (left < right) std::fill(&covered_[Index(left, y)], &covered_[Index(right - 1, y)] + 1, 1);
+    }
+  }
+  bool Covers(int x, int y) const { return covered_[Index(x - x0_, y - y0_)] != 0; }
+
+ private:
+  std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
+  int x0_, y0_, width_;
+  std::vector<std::uint8_t> covered_;
+};
 
 // Baseline Huffman coding carries DC values whose differences fit in 11
 // bits and AC values of up to 10 bits.
@@ -166,6 +215,8 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
                                                const TBitmap& before, const TBitmap& after,
                                                TCoefficientWindow& window) {
   const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
+  const TSquareMask mask(squares, x0, y0, std::min(window.area.columns * frame.IMcuWidth(), frame.width - x0),
+                         std::min(window.area.rows * frame.IMcuHeight(), frame.height - y0));
   std::vector<TChangedBlock> changed;
   for (const TChangedBlock& block : CoveredBlocks(frame, squares)) {
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
@@ -202,7 +253,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
             change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
             repaired += value;
             any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-            const bool in = InSquares(squares, x, y);
+            const bool in = mask.Covers(x, y);
             all = all && in;
             some = some || in;
           }

@@ -17,6 +17,7 @@ namespace {
 // What libjpeg warned of while reading: a file whose data ended or broke
 // would be written as the zeros libjpeg put in their place.
 struct TReadWarnings {
+  bool readingData = false;  // past the header, in the scans
   bool cutShort = false;
   bool damaged = false;
 };
@@ -32,6 +33,10 @@ void RecordWarning(j_common_ptr cinfo, int level) {
     case JWRN_MUST_RESYNC:
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION: warnings->damaged = true; break;
+    // Bytes left over before a marker: in the scans, data that did not
+    // decode as coded (libjpeg reading from memory may meet a bad code
+    // without a word and only notice here).
+    case JWRN_EXTRANEOUS_DATA: warnings->damaged = warnings->damaged || warnings->readingData; break;
     default: break;  // header oddities that change no coefficient
   }
 }
@@ -156,9 +161,11 @@ void RewriteJpegCoefficients(std::span<const std::uint8_t> file, const TJpegStru
   const unsigned long size = static_cast<unsigned long>(file.size());
   jvirt_barray_ptr* arrays = nullptr;
   jvirt_barray_ptr** a = &arrays;
-  d.Run([cinfo, data, size, a] {
+  TReadWarnings* w = &warnings;
+  d.Run([cinfo, data, size, a, w] {
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
+    w->readingData = true;
     *a = jpeg_read_coefficients(cinfo);
   });
   if (warnings.cutShort) throw ELosslessRefusal::CutShort();

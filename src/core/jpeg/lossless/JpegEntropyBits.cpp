@@ -12,7 +12,10 @@ TEntropyData::TEntropyData(std::span<const std::uint8_t> stuffed) : stuffed_(stu
     const std::size_t ff = std::size_t(static_cast<const std::uint8_t*>(found) - stuffed.data());
     const std::size_t nextData = ff - dropped + 1;
     in = ff + 1;
-    while (in < stuffed.size() && stuffed[in] == 0xFF) ++in;  // fill bytes
+    while (in < stuffed.size() && stuffed[in] == 0xFF) {  // fill bytes
+      ++in;
+      hasFill_ = true;
+    }
     if (in < stuffed.size() && stuffed[in] == 0x00) ++in;
     dropped = in - nextData;
     dropped_.push_back({nextData, dropped});
@@ -59,6 +62,7 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
     const int shift = int(8 - from % 8) - head;
     Put(std::uint32_t(data.Byte(from / 8) >> shift), head);
     from += std::size_t(head);
+    if (from == to) return;  // within one byte: the tail below would add its bits again
   }
   // Whole bytes, read past their stuffing, each split over two output
   // bytes unless in step, and stuffed again.
@@ -104,6 +108,20 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
     out_.resize(std::size_t(o - out_.data()));
   }
   if (to % 8) Put(std::uint32_t(data.Byte(last) >> (8 - to % 8)), int(to % 8));
+}
+
+void TBitWriter::Begin(const TEntropyData& data, std::size_t position) {
+  const std::span<const std::uint8_t> stuffed = data.Stuffed();
+  out_.insert(out_.end(), stuffed.begin(), stuffed.begin() + std::ptrdiff_t(data.StuffedOffset(position / 8)));
+  if (position % 8) Put(data.Byte(position / 8) >> (8 - position % 8), int(position % 8));
+}
+
+bool TBitWriter::FinishInStep(const TEntropyData& data, std::size_t position) {
+  if (pending_ != int(position % 8)) return false;
+  if (position % 8) Put(data.Byte(position / 8), int(8 - position % 8));
+  const std::span<const std::uint8_t> stuffed = data.Stuffed();
+  out_.insert(out_.end(), stuffed.begin() + std::ptrdiff_t(data.StuffedOffset((position + 7) / 8)), stuffed.end());
+  return true;
 }
 
 }  // namespace glintmend

@@ -12,7 +12,7 @@
 namespace glintmend {
 
 // One restart interval's bytes. 0xFF, any fill bytes 0xFF and 0x00 stand
-// for one data byte 0xFF, as libjpeg reads them.
+// for one data byte 0xFF, as libjpeg's careful decoder reads them.
 class TEntropyData {
  public:
   TEntropyData() = default;
@@ -24,10 +24,17 @@ class TEntropyData {
   // Where data byte `index` starts in the stuffed bytes (index <= Size()).
   std::size_t StuffedOffset(std::size_t index) const;
   std::uint8_t Byte(std::size_t index) const { return stuffed_[StuffedOffset(index)]; }
+  // Fill bytes before a stuffed 0x00 (0xFF 0xFF 0x00). libjpeg-turbo's fast
+  // decoder takes 0xFF 0xFF for a marker, decodes zero bits in its place and
+  // leaves what they gave in the blocks when its careful decoder reads the
+  // MCU again; which blocks keep it depends on its buffering. Only libjpeg
+  // itself reads such data as libjpeg does.
+  bool HasFillBytes() const { return hasFill_; }
 
  private:
   std::span<const std::uint8_t> stuffed_;
   std::size_t size_ = 0;
+  bool hasFill_ = false;
   // (first data byte after a stuffed 0xFF, stuffed bytes dropped up to it)
   std::vector<std::pair<std::size_t, std::size_t>> dropped_;
 };
@@ -102,6 +109,14 @@ class TBitWriter {
   }
   // Data bits [from, to).
   void Copy(const TEntropyData& data, std::size_t from, std::size_t to);
+  // An interval written again from data bit `position` of `data` on: its
+  // bytes before it as they are, the bits of its partial byte pending.
+  // Nothing may be pending before.
+  void Begin(const TEntropyData& data, std::size_t position);
+  // Where the source's coding resumes at data bit `position`: when in step
+  // with it (as many bits pending as `position` is into its byte), the rest
+  // of its bytes as they are, and true; else nothing, and false.
+  bool FinishInStep(const TEntropyData& data, std::size_t position);
   // Bits waiting for their byte to fill (0 to 7).
   int Pending() const { return pending_; }
   // Fills the last byte with 1 bits, as an interval ends.

@@ -103,4 +103,54 @@ THuffmanCode::TDecoded THuffmanCode::DecodeLong(std::uint32_t bits) const {
   return {};
 }
 
+JHUFF_TBL OptimalHuffmanTable(const std::array<long, 257>& counts) {
+  // Huffman's construction as libjpeg does it: one code point more (the
+  // symbol 256) keeps every code from being all ones.
+  constexpr int kMaxLength = 32;
+  std::array<long, 257> frequency = counts;
+  frequency[256] = 1;
+  std::array<int, 257> codeSize{}, others{};
+  others.fill(-1);
+  for (;;) {
+    int c1 = -1, c2 = -1;
+    long v = 1000000000L;
+    for (int i = 0; i <= 256; ++i)
+      if (frequency[std::size_t(i)] && frequency[std::size_t(i)] <= v) v = frequency[std::size_t(c1 = i)];
+    v = 1000000000L;
+    for (int i = 0; i <= 256; ++i)
+      if (frequency[std::size_t(i)] && frequency[std::size_t(i)] <= v && i != c1) v = frequency[std::size_t(c2 = i)];
+    if (c2 < 0) break;
+    frequency[std::size_t(c1)] += frequency[std::size_t(c2)];
+    frequency[std::size_t(c2)] = 0;
+    ++codeSize[std::size_t(c1)];
+    while (others[std::size_t(c1)] >= 0) ++codeSize[std::size_t(c1 = others[std::size_t(c1)])];
+    others[std::size_t(c1)] = c2;
+    ++codeSize[std::size_t(c2)];
+    while (others[std::size_t(c2)] >= 0) ++codeSize[std::size_t(c2 = others[std::size_t(c2)])];
+  }
+  std::array<int, kMaxLength + 1> bits{};
+  for (int i = 0; i <= 256; ++i)
+    if (codeSize[std::size_t(i)]) ++bits[std::size_t(std::min(codeSize[std::size_t(i)], kMaxLength))];
+  // Codes longer than 16 bits moved up, as the standard's Annex K shows.
+  int i = kMaxLength;
+  for (; i > 16; --i)
+    while (bits[std::size_t(i)] > 0) {
+      int j = i - 2;
+      while (bits[std::size_t(j)] == 0) --j;
+      bits[std::size_t(i)] -= 2;
+      ++bits[std::size_t(i - 1)];
+      bits[std::size_t(j + 1)] += 2;
+      --bits[std::size_t(j)];
+    }
+  while (bits[std::size_t(i)] == 0) --i;
+  --bits[std::size_t(i)];  // the extra code point
+  JHUFF_TBL table{};
+  for (int length = 1; length <= 16; ++length) table.bits[length] = UINT8(bits[std::size_t(length)]);
+  int p = 0;
+  for (int length = 1; length <= kMaxLength; ++length)
+    for (int symbol = 0; symbol <= 255; ++symbol)
+      if (codeSize[std::size_t(symbol)] == length) table.huffval[p++] = UINT8(symbol);
+  return table;
+}
+
 }  // namespace glintmend

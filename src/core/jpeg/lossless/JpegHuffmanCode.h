@@ -64,4 +64,9 @@ class THuffmanCode {
   std::array<std::uint16_t, 1 << kPairBits> pairs_{};
 };
 
+// The table libjpeg would make for these counts of symbols (the last
+// entry, 256, unused): codes of up to 16 bits, none of all ones, a code for
+// every symbol counted.
+JHUFF_TBL OptimalHuffmanTable(const std::array<long, 257>& counts);
+
 }  // namespace glintmend

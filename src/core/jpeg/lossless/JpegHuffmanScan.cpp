@@ -91,7 +91,7 @@ struct TScanReading {
   }
 
   // Our own Huffman pass, interval by interval, up to the last MCU wanted.
-  // False where the data do not decode.
+  // False where the data do not decode or hold fill bytes.
   bool Read(std::span<const std::uint8_t> file, const TJpegScan& scan) {
     read.assign(wanted.size(), {});
     coefficients.assign(wanted.size() * blockValues, 0);
@@ -100,6 +100,7 @@ struct TScanReading {
       const std::size_t interval = IntervalOf(wanted[k]);
       const TJpegInterval& span = scan.intervals[interval];
       data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+      if (data[interval].HasFillBytes()) return false;
       TBitReader reader(data[interval], 0);
       TPredictors predictors{};
       for (std::size_t m = FirstOf(interval); k < wanted.size() && IntervalOf(wanted[k]) == interval; ++m) {
@@ -125,16 +126,13 @@ struct TScanReading {
   // the bytes up to the first MCU to code anew as they are, each run of
   // such MCUs coded anew, the bits between and after the runs copied.
   // False when a table lacks a symbol or the end does not decode.
-  bool WriteInterval(std::size_t k, std::size_t next, std::vector<std::uint8_t>& out,
-                     std::span<const std::uint8_t> file, const TJpegInterval& span) const {
+  bool WriteInterval(std::size_t k, std::size_t next, std::vector<std::uint8_t>& out) const {
     const std::size_t interval = IntervalOf(read[k].index);
     const TEntropyData& bits = data[interval];
     while (!read[k].recoded) ++k;
     std::size_t position = read[k].begin;
-    out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin),
-               file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset(position / 8)));
     TBitWriter writer(out);
-    if (position % 8) writer.Put(bits.Byte(position / 8) >> (8 - position % 8), int(position % 8));
+    writer.Begin(bits, position);
     std::size_t lastRecoded = 0;
     while (k < next) {
       if (!read[k].recoded) {
@@ -155,13 +153,7 @@ struct TScanReading {
       writer.PadWithOnes();  // what followed in the source was padding only
       return true;
     }
-    if (writer.Pending() == int(position % 8)) {
-      // In step with the source again: finish the byte and copy the rest.
-      if (position % 8) writer.Put(bits.Byte(position / 8), int(8 - position % 8));
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(span.begin + bits.StuffedOffset((position + 7) / 8)),
-                 file.begin() + std::ptrdiff_t(span.end));
-      return true;
-    }
+    if (writer.FinishInStep(bits, position)) return true;
     // Shifted by a few bits. The source's last byte may end in padding ones
     // that would now spill into a byte of their own: then find where the
     // interval's last MCU really ends.
@@ -185,41 +177,43 @@ struct TScanReading {
 
 }  // namespace
 
+bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
+  const std::size_t count = std::size_t(std::max(cinfo.comps_in_scan, 0));
+  tables.components.clear();
+  tables.codes.assign(2 * count, THuffmanCode());
+  tables.dc.clear();
+  tables.ac.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const jpeg_component_info* c = cinfo.cur_comp_info[i];
+    tables.components.push_back(c->component_index);
+    const JHUFF_TBL* dcTable =
+        c->dc_tbl_no >= 0 && c->dc_tbl_no < NUM_HUFF_TBLS ? cinfo.dc_huff_tbl_ptrs[c->dc_tbl_no] : nullptr;
+    const JHUFF_TBL* acTable =
+        c->ac_tbl_no >= 0 && c->ac_tbl_no < NUM_HUFF_TBLS ? cinfo.ac_huff_tbl_ptrs[c->ac_tbl_no] : nullptr;
+    THuffmanCode& dcCode = tables.codes[2 * i];
+    THuffmanCode& acCode = tables.codes[2 * i + 1];
+    if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
+    tables.dc.push_back(&dcCode);
+    tables.ac.push_back(&acCode);
+  }
+  return true;
+}
+
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                       std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
   if (structure.scans.size() != 1) return false;
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
-  const std::uint8_t* bytes = file.data();
-  const unsigned long size = static_cast<unsigned long>(file.size());
-  d.Run([cinfo, bytes, size] {
-    jpeg_mem_src(cinfo, bytes, size);
-    jpeg_read_header(cinfo, TRUE);
-  });
+  ReadJpegHeaderFrom(d, file);
   if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 ||
       cinfo->comps_in_scan != cinfo->num_components || cinfo->Ss != 0 || cinfo->Se != 63 || cinfo->Ah || cinfo->Al)
     return false;
   const TJpegFrame frame = ReadJpegFrame(*cinfo);
 
-  // The scan's tables, in scan order.
-  std::vector<int> scanComponents;
-  std::vector<THuffmanCode> codes(2 * std::size_t(cinfo->comps_in_scan));
-  std::vector<const THuffmanCode*> dc, ac;
-  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
-    const jpeg_component_info* c = cinfo->cur_comp_info[i];
-    scanComponents.push_back(c->component_index);
-    const JHUFF_TBL* dcTable =
-        c->dc_tbl_no >= 0 && c->dc_tbl_no < NUM_HUFF_TBLS ? cinfo->dc_huff_tbl_ptrs[c->dc_tbl_no] : nullptr;
-    const JHUFF_TBL* acTable =
-        c->ac_tbl_no >= 0 && c->ac_tbl_no < NUM_HUFF_TBLS ? cinfo->ac_huff_tbl_ptrs[c->ac_tbl_no] : nullptr;
-    THuffmanCode& dcCode = codes[2 * std::size_t(i)];
-    THuffmanCode& acCode = codes[2 * std::size_t(i) + 1];
-    if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
-    dc.push_back(&dcCode);
-    ac.push_back(&acCode);
-  }
-  const TMcuLayout layout = MakeMcuLayout(frame, scanComponents);
-  const TMcuCoder coder(layout, dc, ac);
+  TScanTables tables;
+  if (!ReadScanTables(*cinfo, tables)) return false;
+  const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
+  const TMcuCoder coder(layout, tables.dc, tables.ac);
   TScanReading scan{layout, coder, cinfo->restart_interval, layout.slots.size() * 64, {}, {}, {}, {}};
   const std::size_t intervals = scan.restart ? (layout.Count() + scan.restart - 1) / scan.restart : 1;
   if (structure.scans[0].intervals.size() != intervals || !RestartMarkersInOrder(file, structure.scans[0]))
@@ -278,7 +272,7 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     if (recoded) {
       const TJpegInterval& span = structure.scans[0].intervals[interval];
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!scan.WriteInterval(k, next, out, file, span)) return false;
+      if (!scan.WriteInterval(k, next, out)) return false;
       copied = span.end;
     }
     k = next;

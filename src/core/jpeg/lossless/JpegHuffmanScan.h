@@ -11,13 +11,27 @@
 
 #include "core/repair/SpotRepair.h"
 #include "core/jpeg/JpegStructure.h"
+#include "core/jpeg/lossless/JpegHuffmanCode.h"
 
 namespace glintmend {
 
+// The Huffman tables of the scan whose header libjpeg read last, one DC
+// and one AC table for each of its components, in scan order.
+struct TScanTables {
+  std::vector<int> components;      // frame indexes
+  std::vector<THuffmanCode> codes;  // DC and AC of each component
+  std::vector<const THuffmanCode*> dc, ac;
+};
+
+// False for a table number out of range, a table the file lacks or one
+// that is no code libjpeg would take. Keep the result where it is made or
+// move it: dc and ac point into codes.
+bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables);
+
 // Puts the repaired file into `out` and returns true; returns false when
 // the file is of another kind or needs libjpeg's judgement (a table
-// lacking a symbol a changed block needs, data that do not decode, restart
-// markers out of order): the caller then takes the coefficient rewrite,
+// lacking a symbol a changed block needs, data that do not decode or hold
+// fill bytes, restart markers out of order): the caller then takes the coefficient rewrite,
 // which gives the same coefficients. Sets *changedBlocks when it returns
 // true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,

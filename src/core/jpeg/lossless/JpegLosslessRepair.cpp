@@ -3,6 +3,7 @@
 #include "core/base/Errors.h"
 #include "core/jpeg/lossless/JpegCoefficientRewrite.h"
 #include "core/jpeg/lossless/JpegHuffmanScan.h"
+#include "core/jpeg/lossless/JpegProgressivePatch.h"
 #include "core/jpeg/JpegStructure.h"
 
 namespace glintmend {
@@ -20,7 +21,8 @@ void RepairJpegLosslessly(std::span<const std::uint8_t> file, std::span<const TS
   if (structure.scans.empty()) throw ELosslessRefusal::MissingScans();
   if (structure.scans.size() > kMaxScans) throw ELosslessRefusal::Damaged();
   TLosslessReport local;
-  local.fastPath = options.fastPath && PatchHuffmanScan(file, structure, spots, out, &local.changedBlocks);
+  local.fastPath = options.fastPath && (PatchHuffmanScan(file, structure, spots, out, &local.changedBlocks) ||
+                                        PatchProgressiveScans(file, structure, spots, out, &local.changedBlocks));
   if (!local.fastPath) RewriteJpegCoefficients(file, structure, spots, out, &local.changedBlocks);
   if (report) *report = local;
 }

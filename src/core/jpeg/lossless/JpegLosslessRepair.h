@@ -13,8 +13,8 @@
 namespace glintmend {
 
 struct TLosslessOptions {
-  // Baseline Huffman files with one scan are rewritten in their entropy-
-  // coded data, without reading every block; off, every file goes through
+  // Baseline Huffman files with one scan, and progressive Huffman files,
+  // are rewritten in their entropy-coded data; off, every file goes through
   // libjpeg's coefficient interface.
   bool fastPath = true;
 };

@@ -8,29 +8,11 @@ namespace glintmend {
 
 namespace {
 
-// Zigzag position to natural (row by row) position.
-constexpr std::array<int, 64> kNatural = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr const std::array<int, 64>& kNatural = kZigzagToNatural;
 
 // Baseline limits: DC differences of up to 11 bits, AC values of up to 10;
 // decoded DC values stay far inside what a JCOEF holds.
 constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
-
-// The value of `bits` additional bits of size `size` (JPEG's sign rule).
-inline int Extend(std::uint32_t bits, int size) {
-  return bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
-}
-
-inline int BitLength(int value) {
-  const unsigned magnitude = unsigned(std::abs(value));
-  return magnitude ? 32 - __builtin_clz(magnitude) : 0;
-}
-
-inline std::uint32_t ValueBits(int value, int size) {
-  return std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
-}
 
 }  // namespace
 
@@ -116,7 +98,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
     int& predictor = predictors[std::size_t(slot.scanIndex)];
-    if (dc.symbol) predictor += Extend((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
+    if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
     skip(dc.length + dc.symbol);
     if constexpr (kStore) block[0] = JCOEF(predictor);
@@ -157,7 +139,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
         position += run;
         if (position > 63 || size > kMaxAcBits) return false;
         if constexpr (kStore)
-          block[kNatural[std::size_t(position)]] = JCOEF(Extend((bits << d.length) >> (32 - size), size));
+          block[kNatural[std::size_t(position)]] = JCOEF(ExtendValue((bits << d.length) >> (32 - size), size));
         skip(d.length + size);
         ++position;
       } else {

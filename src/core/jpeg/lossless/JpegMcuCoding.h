@@ -3,6 +3,7 @@
 // decoding, skipping and encoding them with the scan's own tables.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/jpeg/lossless/JpegEntropyBits.h"
@@ -10,6 +11,25 @@
 #include "core/jpeg/lossless/JpegHuffmanCode.h"
 
 namespace glintmend {
+
+// Zigzag position to natural (row by row) position.
+inline constexpr std::array<int, 64> kZigzagToNatural = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The value of `bits` additional bits of size `size` (JPEG's sign rule),
+// and back: the size of a value and its bits.
+inline int ExtendValue(std::uint32_t bits, int size) {
+  return bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
+}
+inline int BitLength(int value) {
+  const unsigned magnitude = unsigned(value < 0 ? -value : value);
+  return magnitude ? 32 - __builtin_clz(magnitude) : 0;
+}
+inline std::uint32_t ValueBits(int value, int size) {
+  return std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
+}
 
 // Where the blocks of a scan's MCUs lie.
 struct TMcuLayout {

@@ -51,6 +51,8 @@ std::vector<TRepairGroup> PlanRepairGroups(const TJpegFrame& frame, std::span<co
       merged = false;
       for (std::size_t g = 0; g < pending.size(); ++g) {
         if (!pending[g].window.Intersects(group.window)) continue;
+        // The smaller list joins the larger: a long list grows by a spot at a time.
+        if (pending[g].spots.size() > group.spots.size()) std::swap(pending[g].spots, group.spots);
         group.spots.insert(group.spots.end(), pending[g].spots.begin(), pending[g].spots.end());
         group.reads = Union(group.reads, pending[g].reads);
         group.window = WindowAround(frame, group.reads);
