@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -74,7 +75,9 @@ TBatchParameters Parameters(const std::string& outputDir, bool skipDone, int sav
   return parameters;
 }
 
-int writes = 0, stopAt = 0;
+// Workers write at once: the count is shared.
+std::atomic<int> writes{0};
+int stopAt = 0;
 void StopAtTheKthWrite() {
   if (++writes == stopAt) ::raise(SIGKILL);
 }
