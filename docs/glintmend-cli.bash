@@ -21,7 +21,7 @@ _glintmend_cli() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--spot --spots --lossless --keep-metadata -o --output-dir --skip-done
-      -k --keep-going --summary -0 --null --jobs --detect --help --version --' -- "$cur"))
+      -k --keep-going --summary -0 --null --jobs --detect -v --verbose --help --version --' -- "$cur"))
     return
   fi
   if [[ $cur == [XYWTQ]* && $cur != */* ]]; then

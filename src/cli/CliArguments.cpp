@@ -118,6 +118,8 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
                                                            std::to_string(kMaxJobs));
     } else if (arg == "--detect") {
       result.detect = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      result.verbose = true;
     } else if (TakeValue(args, i, "--spot", value, missing)) {
       const std::optional<TSpot> spot = ParseSpotTriple(value);
       if (!spot)
@@ -153,6 +155,7 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
   }
   if (result.detect && !result.spots.empty())
     return UsageError(std::move(result), "--detect converts nothing: --spot and --spots cannot go with it");
+  if (result.verbose && !result.detect) return UsageError(std::move(result), "-v goes with --detect only");
   if (result.files.empty()) return UsageError(std::move(result), "no files given");
   return result;
 }
@@ -161,7 +164,7 @@ std::string CliUsage() {
   return "Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--spot X,Y,W]... [--spots FILE]...\n"
          "                     [--lossless] [--keep-metadata] [-o DIR] [--skip-done] [-k]\n"
          "                     [--summary] [-0] [--jobs N] [--] FILE...\n"
-         "       glintmend-cli --detect [--jobs N] [--] FILE...\n"
+         "       glintmend-cli --detect [-v] [--jobs N] [--] FILE...\n"
          "       glintmend-cli --help | --version\n"
          "Repairs the spot centred on X, Y of size W in every FILE (BMP or JPEG)\n"
          "and writes each result beside its source under a new name\n"
@@ -192,6 +195,9 @@ std::string CliUsage() {
          "                nothing when none is found. Photos of another size than\n"
          "                the first are skipped; exit status 1 when a photo could\n"
          "                not be read.\n"
+         "  -v, --verbose with --detect: one line per spot on standard error with\n"
+         "                its evidence summed over the photos, per channel (light,\n"
+         "                blue, red), in spreads of the sums around it\n"
          "  --lossless    repair JPEG files without re-encoding them: only the\n"
          "                8x8 blocks under the spots change, and every marker (Exif,\n"
          "                ICC, XMP, comments), the coding and any bytes after the\n"

@@ -21,6 +21,8 @@ struct TCliArguments {
   std::vector<std::variant<TSpot, std::string>> spots;
   // --detect: look for spots in the files instead of converting them.
   bool detect = false;
+  // -v, --verbose: with --detect, each spot's evidence on standard error.
+  bool verbose = false;
   bool lossless = false;      // --lossless
   bool keepMetadata = false;  // --keep-metadata
   // --jobs N: how many files are worked on at once; 0 when not given.
@@ -42,8 +44,9 @@ struct TCliArguments {
 
 // args are argv[1..]. Before "--": "--help"/"-h", "--version", option-form
 // arguments, the flags ("--lossless", "--keep-metadata", "-k",
-// "--keep-going", "--summary", "--skip-done", "-0", "--null"), and any other
-// argument beginning with "-" is a usage error;
+// "--keep-going", "--summary", "--skip-done", "-0", "--null", and
+// "-v"/"--verbose" with "--detect" only), and any other argument beginning
+// with "-" is a usage error;
 // every other argument, and every argument after "--", is a source path.
 // No source path at all is a usage error too. "--spot", "--spots", "--jobs"
 // and "--output-dir" take their value as the next argument or after "=",

@@ -1,5 +1,7 @@
 #include "cli/DetectCommand.h"
 
+#include <cstdio>
+
 #include "conversion/SpotDetection.h"
 #include "core/repair/SpotFile.h"
 
@@ -37,16 +39,30 @@ class TDetectNotes final : public TDetectionObserver {
   const std::function<std::string(const std::exception&)>& messageText_;
 };
 
+// The -v line of a spot: its evidence per channel, and what the photos showed.
+std::string EvidenceLine(const TSpotCandidate& c) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "X=%d Y=%d W=%d: evidence light %.1f, blue %.1f, red %.1f; %d levels above its surroundings; "
+                "in %d of %d photos",
+                c.spot.X, c.spot.Y, c.spot.W, double(c.evidence[kEvidenceLight]), double(c.evidence[kEvidenceBlue]),
+                double(c.evidence[kEvidenceRed]), c.excess, c.photos, c.photoCount);
+  std::string line = text;
+  if (c.sceneCount > 0) line += ", " + std::to_string(c.scenes) + " of " + std::to_string(c.sceneCount) + " scenes";
+  return line;
+}
+
 }  // namespace
 
 int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std::FILE* err, unsigned jobs,
-                     const std::function<std::string(const std::exception&)>& messageText) {
+                     const std::function<std::string(const std::exception&)>& messageText, bool verbose) {
   TDetectNotes notes(err, messageText);
   const std::vector<TSpotCandidate> found = DetectSpots(files, notes, {}, jobs);
   for (const TSpotCandidate& c : found) {
     const std::string comment = "in " + std::to_string(c.photos) + " of " + std::to_string(c.photoCount) +
                                 " photos, score " + std::to_string(c.score);
     std::fputs(FormatSpotLine(c.spot, comment).c_str(), out);
+    if (verbose) std::fprintf(err, "glintmend-cli: %s\n", EvidenceLine(c).c_str());
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "glintmend-cli: the spots could not be written\n");

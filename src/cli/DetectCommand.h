@@ -13,8 +13,10 @@ namespace glintmend {
 // `err`. Returns the exit status: 0, or 1 when a photo could not be read or
 // the output could not be written. `jobs` photos are decoded at once, with
 // the result of one. `messageText` says why a photo could not be read (in
-// the user's language); without it, what() as it is.
+// the user's language); without it, what() as it is. `verbose` adds a line
+// per spot on `err`, in the same order, with its evidence per channel.
 int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std::FILE* err, unsigned jobs = 1,
-                     const std::function<std::string(const std::exception&)>& messageText = {});
+                     const std::function<std::string(const std::exception&)>& messageText = {},
+                     bool verbose = false);
 
 }  // namespace glintmend

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   }
   // Each worker holds a whole photo: never more of them than files.
   const unsigned jobs = WorkersFor(arguments.jobs ? arguments.jobs : cpus, arguments.files.size());
-  if (arguments.detect) return RunDetectCommand(arguments.files, stdout, stderr, jobs, messageText);
+  if (arguments.detect)
+    return RunDetectCommand(arguments.files, stdout, stderr, jobs, messageText, arguments.verbose);
 
   // Every spot file is read before anything is written.
   std::vector<TSpot> spots;

@@ -52,6 +52,10 @@ void LookAt(const std::string& source, const TDetectorSettings& settings, TPictu
   }
 }
 
+// A header that tells no size (an empty or damaged file) is no photo of
+// another size: decoding it tells what is wrong, wherever it stands.
+bool HasSize(int width, int height) { return width > 0 && height > 0; }
+
 // Reports an error kept from a worker.
 void Unreadable(TDetectionObserver& observer, const std::string& source, std::exception_ptr error) {
   try {
@@ -83,7 +87,8 @@ std::vector<TSpotCandidate> DetectInParallel(const std::vector<std::string>& fil
       observer.Skipped(source);
     } else if (photo.loadError) {
       Unreadable(observer, source, photo.loadError);
-    } else if (detector.PhotoCount() > 0 && (photo.width != detector.Width() || photo.height != detector.Height())) {
+    } else if (detector.PhotoCount() > 0 && HasSize(photo.width, photo.height) &&
+               (photo.width != detector.Width() || photo.height != detector.Height())) {
       observer.OtherSize(source, photo.width, photo.height, detector.Width(), detector.Height());
     } else if (photo.analysisError) {
       Unreadable(observer, source, photo.analysisError);
@@ -120,7 +125,7 @@ std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
       picture.LoadFromFile(source);
       const TGraphic& graphic = *picture.Graphic();
       // The header tells the size: a photo of another size is not decoded.
-      if (detector.PhotoCount() > 0 &&
+      if (detector.PhotoCount() > 0 && HasSize(graphic.Width(), graphic.Height()) &&
           (graphic.Width() != detector.Width() || graphic.Height() != detector.Height())) {
         observer.OtherSize(source, graphic.Width(), graphic.Height(), detector.Width(), detector.Height());
         continue;

@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kMinPhotos = 3;
 constexpr int kMinScenes = 2;
+// The excess (levels) from which compression's ringing needs W 5, 7 and 9.
+constexpr int kRingingLevels[3] = {45, 100, 180};
+// The summed evidence's threshold holds up to this many pixels and rises
+// by this much for each doubling beyond.
+constexpr double kThresholdPixels = 2e6, kThresholdPerDoubling = 0.4;
 // Two candidates this close are one spot.
 constexpr int kSameSpotDistance = 2;
 
@@ -34,6 +39,31 @@ void Increment(T& counter) {
   if (counter < T(~T(0))) ++counter;
 }
 
+// The spot to repair around (x, y) whose brightness reaches `radius`: X and
+// Y start at 1, so a spot in column or row 0 is repaired from 1, with a
+// square that still reaches the spot's part inside the image. Nothing when
+// no W covers it.
+std::optional<TSpot> SpotAround(int x, int y, int radius, int minW, int width, int height) {
+  const int spotX = std::clamp(x, int(kRangeX.min), int(kRangeX.max));
+  const int spotY = std::clamp(y, int(kRangeY.min), int(kRangeY.max));
+  const int left = std::max(x - radius, 0), right = std::min(x + radius, width - 1);
+  const int top = std::max(y - radius, 0), bottom = std::min(y + radius, height - 1);
+  const int half = std::max({spotX - left, right - spotX, spotY - top, bottom - spotY, 0});
+  const int w = std::max({2 * half + 1, int(kRangeW.min), minW});
+  if (w > kRangeW.max) return std::nullopt;
+  return TSpot{std::int16_t(spotX), std::int16_t(spotY), std::int16_t(w)};
+}
+
+// The least W that leaves no trace of a defect standing out by `excess`
+// levels in a JPEG photo: compression rings around a bright point within
+// its 8 x 8 block, the farther the brighter.
+int LeastWForExcess(int excess) {
+  if (excess < kRingingLevels[0]) return 3;
+  if (excess < kRingingLevels[1]) return 5;
+  if (excess < kRingingLevels[2]) return 7;
+  return 9;
+}
+
 }  // namespace
 
 TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds,
@@ -46,6 +76,7 @@ TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposur
   const TBitmap& bgr = raster.BitsPerPixel() == 24 ? raster : converted;
   findings.points = FindBrightPoints(bgr, settings.minExcess, settings.maxPointsPerPhoto);
   findings.cells = MeasureCells(bgr);
+  findings.evidence = MeasureEvidence(bgr);
   return findings;
 }
 
@@ -57,12 +88,18 @@ bool TSpotDetector::Add(const TPhotoFindings& findings) {
     height_ = findings.height;
     scenes_ = TSceneTable(findings.cells.columns, findings.cells.rows);
     pointsPerTile_.assign(std::size_t(scenes_.TileCount()), 0);
+    evidence_ = TEvidenceSum(width_, height_);
   } else if (findings.width != width_ || findings.height != height_) {
     return false;
   }
   const std::uint32_t photo = std::uint32_t(photoCount_++);
   const std::vector<std::uint16_t> sceneOfTile = scenes_.Assign(findings.cells, findings.exposure);
   ++photosByExposure_[findings.exposure == kUnknownExposure ? kExposureClasses : findings.exposure];
+  // A scene seen before in a tile (a tripod series) adds no evidence there.
+  std::vector<bool> counted(sceneOfTile.size());
+  for (std::size_t t = 0; t < counted.size(); ++t)
+    counted[t] = sceneOfTile[t] == kUnlistedScene || scenes_.Scenes(int(t))[sceneOfTile[t]].photos == 1;
+  evidence_.Add(findings.evidence, counted, kTileSize, (width_ + kTileSize - 1) / kTileSize);
 
   for (const TBrightPoint& point : findings.points) {
     if (point.x < 0 || point.y < 0 || point.x >= width_ || point.y >= height_) continue;
@@ -200,17 +237,11 @@ std::optional<TSpotCandidate> TSpotDetector::Judge(std::uint32_t key, const TSta
   int radius = 0;
   for (int covered = stats.radii[0]; radius < 2 && 4 * covered < 3 * stats.photos;)
     covered += stats.radii[++radius];
-  // X and Y start at 1: a spot in column or row 0 is repaired from 1, with
-  // a square that still reaches the spot's part inside the image.
-  const int spotX = std::clamp(x, int(kRangeX.min), int(kRangeX.max));
-  const int spotY = std::clamp(y, int(kRangeY.min), int(kRangeY.max));
-  const int left = std::max(x - radius, 0), right = std::min(x + radius, width_ - 1);
-  const int top = std::max(y - radius, 0), bottom = std::min(y + radius, height_ - 1);
-  const int half = std::max({spotX - left, right - spotX, spotY - top, bottom - spotY, 0});
-  const int w = std::max(2 * half + 1, int(kRangeW.min));
-  if (w > kRangeW.max) return std::nullopt;
-
-  best->spot = {std::int16_t(spotX), std::int16_t(spotY), std::int16_t(w)};
+  const int excess = int(std::lround(double(stats.excessSum) / stats.photos));
+  const std::optional<TSpot> spot = SpotAround(x, y, radius, LeastWForExcess(excess), width_, height_);
+  if (!spot) return std::nullopt;
+  best->spot = *spot;
+  best->excess = excess;
   best->photos = stats.photos;
   best->photoCount = int(photoCount_);
   const std::uint8_t bits[3] = {kChannelRed, kChannelGreen, kChannelBlue};
@@ -227,7 +258,7 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
   std::vector<TRanked> ranked;
   for (const auto& [key, stats] : stats_)
     if (const std::optional<TSpotCandidate> candidate = Judge(key, stats))
-      ranked.push_back({*candidate, double(stats.excessSum) / stats.photos});
+      ranked.push_back({*candidate, double(candidate->excess)});
   std::sort(ranked.begin(), ranked.end(), [](const TRanked& a, const TRanked& b) {
     const TSpotCandidate &p = a.candidate, &q = b.candidate;
     if (p.score != q.score) return p.score > q.score;
@@ -244,6 +275,48 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
     });
     if (!repeated) result.push_back(r.candidate);
   }
+
+  // The spots that the summed evidence shows: the same spot adds its
+  // evidence (and the colours' spread to W); another is a candidate of its own.
+  std::vector<TSpotCandidate> summed;
+  // More pixels, more chances: the threshold rises with the picture's size
+  // so that a 24-megapixel photo has no more false spots than a small one.
+  const double pixels = double(width_) * height_;
+  const float threshold =
+      settings_.minSignificance + float(std::max(0.0, kThresholdPerDoubling * std::log2(pixels / kThresholdPixels)));
+  for (const TEvidenceSpot& e : evidence_.Spots(threshold, kMinPhotos, kTileSize)) {
+    const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= threshold / 2;
+    // JPEG's halved colour resolution spreads a coloured defect over 5 x 5,
+    // and rings farther around it than around light.
+    const int minW = colour ? std::max(5, LeastWForExcess(2 * e.levels)) : LeastWForExcess(e.levels);
+    auto same = std::find_if(result.begin(), result.end(), [&](const TSpotCandidate& c) {
+      return std::abs(c.spot.X - std::max(e.x, 1)) <= kSameSpotDistance &&
+             std::abs(c.spot.Y - std::max(e.y, 1)) <= kSameSpotDistance;
+    });
+    if (same != result.end()) {
+      std::copy(std::begin(e.significance), std::end(e.significance), same->evidence);
+      if (same->spot.W < minW && minW <= kRangeW.max) same->spot.W = std::int16_t(minW);
+      continue;
+    }
+    const std::optional<TSpot> spot = SpotAround(e.x, e.y, e.radius, minW, width_, height_);
+    if (!spot) continue;
+    TSpotCandidate c;
+    c.spot = *spot;
+    c.photos = e.photos;
+    c.photoCount = int(photoCount_);
+    c.excess = e.levels;
+    const double strength = e.Strongest() / threshold;
+    c.score = std::clamp(int(std::lround(100.0 * (1.0 - 0.5 / strength))), 1, 99);
+    if (e.significance[kEvidenceBlue] >= threshold) c.channels |= kChannelBlue;
+    if (e.significance[kEvidenceRed] >= threshold) c.channels |= kChannelRed;
+    if (c.channels == 0) c.channels = kChannelRed | kChannelGreen | kChannelBlue;
+    std::copy(std::begin(e.significance), std::end(e.significance), c.evidence);
+    summed.push_back(c);
+  }
+  result.insert(result.end(), summed.begin(), summed.end());
+  std::stable_sort(result.begin(), result.end(), [](const TSpotCandidate& p, const TSpotCandidate& q) {
+    return p.score != q.score ? p.score > q.score : p.photos > q.photos;
+  });
   return result;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/detect/BrightPoints.h"
+#include "core/detect/EvidenceSum.h"
+#include "core/detect/PhotoEvidence.h"
 #include "core/pixels/Raster.h"
 #include "core/detect/SceneTable.h"
 #include "core/repair/SpotRepair.h"
@@ -17,6 +19,10 @@ struct TDetectorSettings {
   int minExcess = 40;
   // Bright points taken from one photo at most (the strongest).
   std::size_t maxPointsPerPhoto = 20000;
+  // How far a pixel's summed evidence must stand out of its tile's sums,
+  // in their spreads, in photos of up to 2 megapixels (a little more in
+  // larger ones).
+  float minSignificance = 6.0f;
 };
 
 // What one photo contributes: its bright points and a summary of its
@@ -27,6 +33,7 @@ struct TPhotoFindings {
   TExposureClass exposure = kUnknownExposure;
   std::vector<TBrightPoint> points;
   TCellMeans cells;
+  TPhotoEvidence evidence;
 };
 
 // The findings of a photo of any raster format; exposureSeconds from its
@@ -45,6 +52,13 @@ struct TSpotCandidate {
   // The channels it stands out in, in at least half of the photos that show
   // it: kChannelRed | kChannelGreen | kChannelBlue.
   std::uint8_t channels = 0;
+  // By how much it stands out of its surroundings (levels, in its brightest
+  // channel), on average over the photos where it is a bright point; 0 when
+  // it is in none (a faint defect found by its summed evidence).
+  int excess = 0;
+  // How far its evidence summed over the photos stands out, in spreads of
+  // the sums around it: light, blue, red (0 where it does not).
+  float evidence[kEvidenceChannels] = {};
 };
 
 // Finds defects in a series of ordinary photos of one size. A defect is a
@@ -62,9 +76,17 @@ struct TSpotCandidate {
 // exposed at least as long as one that shows the spot, so a defect that
 // only shows in the longer exposures of a batch is found.
 //
+// Beside these bright points, each photo's evidence at every pixel (see
+// PhotoEvidence.h) is summed over the photos, a scene seen before in a tile
+// adding nothing there; a pixel whose sum, without its two largest terms,
+// stands out of the sums of its tile by minSignificance spreads is a
+// defect too, however faint in each photo. Its W grows with how far it
+// stands out and with its colour, as compression rings around it.
+//
 // Memory does not grow with the number of photos: per pixel that ever stood
-// out, a few counters (the weakest are let go past a limit), and per tile a
-// bounded list of scene summaries.
+// out, a few counters (the weakest are let go past a limit), per tile a
+// bounded list of scene summaries, and per photo pixel the sums of
+// TEvidenceSum (TEvidenceSum::kBytesPerPixel).
 class TSpotDetector {
  public:
   explicit TSpotDetector(TDetectorSettings settings = {});
@@ -117,6 +139,7 @@ class TSpotDetector {
   std::vector<std::uint32_t> pointsPerTile_;
   std::uint32_t photosByExposure_[kExposureClasses + 1] = {};
   std::unordered_map<std::uint32_t, TStats> stats_;  // by pixel index y * width + x
+  TEvidenceSum evidence_;
 };
 
 }  // namespace glintmend

@@ -1,0 +1,208 @@
+// The evaluation of spot detection: makes sets of photo-like JPEGs with
+// planted defects and decoys (tests/support/DetectionSet.h), runs the
+// detector over each, and prints recall per level, colour, ground, share of
+// photos and photo count, the false spots of each set, and whether the
+// suggested W repairs each found defect without a trace.
+//   DetectionEval [--size 1600x1200] [--photos 10,20,40] [--seeds 5] [--first-seed 1]
+//                 [--clean] (photos without defects: every spot is false)
+//                 [--threshold T] (the summed evidence's, in spreads)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/detect/SpotDetector.h"
+#include "core/jpeg/JpegDecoder.h"
+#include "core/repair/SpotRepair.h"
+#include "support/DetectionSet.h"
+
+using namespace glintmend;
+using namespace glintmend::testing::evaluation;
+
+namespace {
+
+struct TTally {
+  int found = 0, total = 0;
+  void Count(bool hit) { found += hit, ++total; }
+};
+
+std::string Percent(const TTally& t) {
+  if (t.total == 0) return "    -";
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.0f", 100.0 * t.found / t.total);
+  return text;
+}
+
+TBitmap Decoded(const std::string& jpeg) {
+  TBitmap raster;
+  DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), raster);
+  return raster;
+}
+
+// The largest difference of any channel within the 5 x 5 around (x, y).
+int LargestDifference(const TBitmap& a, const TBitmap& b, int x, int y) {
+  int largest = 0;
+  for (int py = std::max(y - 2, 0); py <= std::min(y + 2, a.Height() - 1); ++py)
+    for (int px = std::max(x - 2, 0); px <= std::min(x + 2, a.Width() - 1); ++px)
+      for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(int(a.ScanLine(py)[3 * px + c]) - int(b.ScanLine(py)[3 * px + c])));
+  return largest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 1600, height = 1200, seeds = 5, firstSeed = 1;
+  std::vector<int> counts = {10, 20, 40};
+  bool clean = false;
+  TDetectorSettings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : "";
+    if (a == "--size") std::sscanf(value, "%dx%d", &width, &height), ++i;
+    else if (a == "--seeds") seeds = std::atoi(value), ++i;
+    else if (a == "--first-seed") firstSeed = std::atoi(value), ++i;
+    else if (a == "--clean") clean = true;
+    else if (a == "--threshold") settings.minSignificance = float(std::atof(value)), ++i;
+    else if (a == "--photos") {
+      counts.clear();
+      for (const char* p = value; *p;) {
+        counts.push_back(std::atoi(p));
+        while (*p && *p != ',') ++p;
+        if (*p) ++p;
+      }
+      ++i;
+    } else {
+      std::fprintf(stderr, "usage: DetectionEval [--size WxH] [--photos 10,20,40] [--seeds N] [--first-seed S] [--clean] [--threshold T]\n");
+      return 2;
+    }
+  }
+
+  // Keys: photo count, then what the row says.
+  std::map<std::string, TTally> recall;
+  TTally repaired, required;
+  std::map<std::string, TTally> repairedBy;
+  std::map<std::string, std::map<int, int>> neededW;  // by colour and level: how often each W was the least that did
+  int worstFalse = 0;
+  bool requiredMet = true;
+  for (int photos : counts)
+    for (int seed = firstSeed; seed < firstSeed + seeds; ++seed) {
+      const auto start = std::chrono::steady_clock::now();
+      const TSet set(width, height, photos, std::uint32_t(seed));
+      TSpotDetector detector(settings);
+      std::vector<std::string> jpegs;
+      for (int p = 0; p < photos; ++p) {
+        std::string jpeg = set.Jpeg(p, !clean);
+        detector.Add(AnalysePhoto(Decoded(jpeg), set.Photos()[std::size_t(p)].seconds, settings));
+        if (!clean && photos == 20) jpegs.push_back(std::move(jpeg));
+      }
+      const std::vector<TSpotCandidate> found = detector.Candidates();
+      std::vector<bool> isDefect(found.size(), false);
+      TTally setRequired;
+      std::map<int, TBitmap> withoutDefects;  // decoded lazily, by photo
+      for (const TDefect& d : clean ? std::vector<TDefect>{} : set.Defects()) {
+        const TSpotCandidate* hit = nullptr;
+        for (std::size_t i = 0; i < found.size(); ++i)
+          if (std::abs(found[i].spot.X - std::max(d.x, 1)) <= 2 && std::abs(found[i].spot.Y - std::max(d.y, 1)) <= 2) {
+            if (!hit) hit = &found[i];
+            isDefect[i] = true;
+          }
+        const std::string n = std::to_string(photos) + " photos";
+        recall[n + " level " + std::to_string(d.level) + " share " + std::to_string(d.share)].Count(hit);
+        recall[n + " level " + std::to_string(d.level) + " all"].Count(hit);
+        if (d.share >= 60) {
+          recall[n + " level " + std::to_string(d.level) + " " + kColourNames[d.colour]].Count(hit);
+          recall[n + " level " + std::to_string(d.level) + " " + kGroundNames[d.ground]].Count(hit);
+        }
+        const bool isRequired = photos == 20 && d.level >= 35 && d.share >= 60;
+        if (isRequired) setRequired.Count(hit), required.Count(hit);
+        if (isRequired && !hit)
+          std::printf("  missed %d,%d: %d levels, %s, %s, %d %%\n", d.x, d.y, d.level, kColourNames[d.colour],
+                      kGroundNames[d.ground], d.share);
+        // The repair with the suggested W, on a photo that shows the defect
+        // and on the same photo without it.
+        if (hit && photos == 20) {
+          int p = 0;
+          while (!d.shown[std::size_t(p)]) ++p;
+          if (!withoutDefects.count(p)) withoutDefects[p] = Decoded(set.Jpeg(p, false));
+          TBitmap with = Decoded(jpegs[std::size_t(p)]), without = withoutDefects[p];
+          const TBitmap withBefore = with, withoutBefore = without;
+          RepairSpot(with, hit->spot.X, hit->spot.Y, hit->spot.W);
+          RepairSpot(without, hit->spot.X, hit->spot.Y, hit->spot.W);
+          const bool clear = LargestDifference(with, without, d.x, d.y) < 8;
+          // The smallest W that would have done.
+          int enough = 0;
+          for (int w = 3; w <= 11 && !enough; w += 2) {
+            TBitmap a = withBefore, b = withoutBefore;
+            RepairSpot(a, hit->spot.X, hit->spot.Y, std::int16_t(w));
+            RepairSpot(b, hit->spot.X, hit->spot.Y, std::int16_t(w));
+            if (LargestDifference(a, b, d.x, d.y) < 8) enough = w;
+          }
+          neededW[std::string(kColourNames[d.colour]) + " " + std::to_string(d.level)][enough]++;
+          if (std::getenv("EVAL_W_DETAIL"))
+            std::printf("  W %s %d: excess %d, evidence %.0f %.0f %.0f, W %d, least %d\n", kColourNames[d.colour], d.level,
+                        hit->excess, hit->evidence[0], hit->evidence[1], hit->evidence[2], hit->spot.W, enough);
+          repaired.Count(clear);
+          repairedBy[std::string(kColourNames[d.colour]) + " " + std::to_string(d.level)].Count(clear);
+        }
+      }
+      int falseSpots = 0;
+      for (std::size_t i = 0; i < found.size(); ++i)
+        if (!isDefect[i]) {
+          ++falseSpots;
+          const TDefect* nearest = nullptr;
+          for (const TDefect& d : set.Defects())
+            if (!nearest || std::max(std::abs(d.x - found[i].spot.X), std::abs(d.y - found[i].spot.Y)) <
+                                std::max(std::abs(nearest->x - found[i].spot.X), std::abs(nearest->y - found[i].spot.Y)))
+              nearest = &d;
+          if (nearest && !clean)
+            std::printf("  (nearest defect at %d,%d: %d levels, %s, %d %%)\n", nearest->x, nearest->y, nearest->level,
+                        kColourNames[nearest->colour], nearest->share);
+          std::printf("  false spot X=%d Y=%d W=%d in %d of %d photos, score %d, evidence %.1f %.1f %.1f\n",
+                      found[i].spot.X, found[i].spot.Y, found[i].spot.W, found[i].photos, found[i].photoCount,
+                      found[i].score, found[i].evidence[0], found[i].evidence[1], found[i].evidence[2]);
+        }
+      worstFalse = std::max(worstFalse, falseSpots);
+      if (photos == 20 && !clean && setRequired.found < setRequired.total) requiredMet = false;
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::printf("seed %d, %d photos of %dx%d: %zu spots, %d false; required %d of %d (%.0f s)\n", seed, photos,
+                  width, height, found.size(), falseSpots, setRequired.found, setRequired.total, seconds);
+      std::fflush(stdout);
+    }
+  if (clean) {
+    std::printf("false spots per set: at most %d\n", worstFalse);
+    return worstFalse <= 1 ? 0 : 1;
+  }
+
+  const auto table = [&](const char* title, const std::vector<std::string>& rows) {
+    std::printf("\n%s\n%-28s", title, "");
+    for (int level : kLevels) std::printf("%6d", level);
+    std::printf("\n");
+    for (int photos : counts)
+      for (const std::string& row : rows) {
+        std::printf("%-28s", (std::to_string(photos) + " photos, " + row).c_str());
+        for (int level : kLevels)
+          std::printf(" %s", Percent(recall[std::to_string(photos) + " photos level " + std::to_string(level) + " " + row]).c_str());
+        std::printf("\n");
+      }
+  };
+  std::printf("\nRecall (%%) by level, over %d seeds\n", seeds);
+  table("By share of photos showing the defect:", {"share 100", "share 60", "share 45", "all"});
+  table("By colour (shown in 60 % or more):", {"white", "warm", "red", "blue"});
+  table("By ground (shown in 60 % or more):", {"sky", "textured", "border", "corner"});
+  std::printf("\nRequired (20 photos, 35 levels or more, in 60 %% or more): %d of %d; at most %d false spots per set\n",
+              required.found, required.total, worstFalse);
+  std::printf("Suggested W leaves less than 8 levels in the 5 x 5: %d of %d found defects\n", repaired.found, repaired.total);
+  for (const auto& [what, t] : repairedBy)
+    if (t.found < t.total) std::printf("  %s: %d of %d\n", what.c_str(), t.found, t.total);
+  std::printf("The least W that would have done (0: none up to 11), by colour and level:\n");
+  for (const auto& [what, counts] : neededW) {
+    std::printf("  %-10s", what.c_str());
+    for (const auto& [w, n] : counts) std::printf("  W=%d: %d", w, n);
+    std::printf("\n");
+  }
+  return requiredMet && worstFalse <= 1 ? 0 : 1;
+}

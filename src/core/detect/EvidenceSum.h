@@ -1,0 +1,58 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/detect/PhotoEvidence.h"
+
+namespace glintmend {
+
+// A spot that the summed evidence shows.
+struct TEvidenceSpot {
+  int x = 0, y = 0;
+  int radius = 0;  // how far the light's evidence reaches, 0 to 2
+  int photos = 0;  // photos whose evidence there passes 2 spreads
+  int levels = 0;  // the most it stood out in those photos, levels
+  // How far the sum stands out of the sums around it, in their spreads
+  // (0 where it does not).
+  float significance[kEvidenceChannels] = {};
+  float Strongest() const;
+};
+
+// The evidence of many photos, summed per pixel and channel. Memory: for
+// each photo pixel, 2 bytes of light, 2 of photo count and 1 of colour
+// (2 bytes per colour plane pixel), whatever the number of photos.
+class TEvidenceSum {
+ public:
+  TEvidenceSum() = default;
+  TEvidenceSum(int width, int height);
+
+  // Adds a photo of the size given; its evidence in tile t (of kTileSize,
+  // row by row) counts only when `counted[t]`: a scene seen before there
+  // adds nothing new. Its photo count counts everywhere.
+  void Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns);
+
+  // The spots whose sum in some channel stands out by `threshold` spreads
+  // of the sums of their tile, shown in at least `minPhotos` photos,
+  // strongest first, at least 5 pixels apart.
+  std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
+
+  // Bytes held per photo pixel.
+  static constexpr double kBytesPerPixel = 4 + 2 + 1 + 2 * 4 / 4.0;
+
+ private:
+  // Per pixel, the sum and its two largest terms: the sum is judged without
+  // them, so two photos whose stars or glints meet by chance prove nothing.
+  struct TPlaneSum {
+    int width = 0, height = 0;
+    std::vector<std::int16_t> sums;
+    std::vector<std::int8_t> largest, second;
+    int Robust(std::size_t i) const { return int(sums[i]) - largest[i] - second[i]; }
+  };
+  int width_ = 0, height_ = 0;
+  TPlaneSum planes_[kEvidenceChannels];
+  std::vector<std::uint16_t> photos_;
+  std::vector<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
+};
+
+}  // namespace glintmend
