@@ -4,6 +4,7 @@
 
 #include "conversion/SpotDetection.h"
 #include "core/repair/SpotFile.h"
+#include "core/repair/SpotList.h"
 
 namespace glintmend {
 
@@ -59,9 +60,7 @@ int RunDetectCommand(const std::vector<std::string>& files, std::FILE* out, std:
   TDetectNotes notes(err, messageText);
   const std::vector<TSpotCandidate> found = DetectSpots(files, notes, {}, jobs);
   for (const TSpotCandidate& c : found) {
-    const std::string comment = "in " + std::to_string(c.photos) + " of " + std::to_string(c.photoCount) +
-                                " photos, score " + std::to_string(c.score);
-    std::fputs(FormatSpotLine(c.spot, comment).c_str(), out);
+    std::fputs(FormatSpotLine(c.spot, FoundSpotComment(c.photos, c.photoCount, c.score)).c_str(), out);
     if (verbose) std::fprintf(err, "glintmend-cli: %s\n", EvidenceLine(c).c_str());
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {

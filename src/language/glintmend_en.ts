@@ -110,6 +110,13 @@
     </message>
 </context>
 <context>
+    <name>glintmend::TBackgroundWork</name>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>glintmend::TFormMain</name>
     <message>
         <source>保存形式</source>
@@ -155,16 +162,93 @@
         <source>JPEG は元のデータを保ち、修正範囲にかかるブロックだけを書き換えます</source>
         <translation>JPEG files keep their original data: only the blocks under the repair are rewritten</translation>
     </message>
+    <message>
+        <source>ここを修正箇所に追加</source>
+        <translation>Add this spot</translation>
+    </message>
+    <message>
+        <source>修正箇所ファイルを開く…</source>
+        <translation>Open spot file…</translation>
+    </message>
+    <message>
+        <source>修正箇所を検出</source>
+        <translation>Find spots</translation>
+    </message>
+</context>
+<context>
+    <name>glintmend::TSpotListPanel</name>
+    <message>
+        <source>修正箇所を検出</source>
+        <translation>Find spots</translation>
+    </message>
+    <message>
+        <source>開く…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 箇所を修正</source>
+        <translation>
+            <numerusform>Repairs %n spot</numerusform>
+            <numerusform>Repairs %n spots</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 / %2 枚、スコア %3</source>
+        <translation>%1 of %2 photos, score %3</translation>
+    </message>
+    <message>
+        <source>修正箇所ファイルを読み込めません。</source>
+        <translation>The spot file cannot be read.</translation>
+    </message>
+    <message>
+        <source>修正箇所ファイル (*.txt)</source>
+        <translation>Spot files (*.txt)</translation>
+    </message>
+    <message>
+        <source>すべてのファイル (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>修正箇所ファイルを開く</source>
+        <translation>Open spot file</translation>
+    </message>
+    <message>
+        <source>修正箇所ファイルを保存</source>
+        <translation>Save spot file</translation>
+    </message>
 </context>
 <context>
     <name>glintmend::TWindowBatch</name>
     <message>
-        <source>中止</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>変換中 %1 / %2</source>
         <translation>Converting %1 / %2</translation>
+    </message>
+</context>
+<context>
+    <name>glintmend::TWindowDetection</name>
+    <message>
+        <source>検出中 %1 / %2</source>
+        <translation>Finding spots %1 / %2</translation>
+    </message>
+    <message>
+        <source>修正箇所の検出には同じサイズの写真が %1 枚以上必要です。ファイル一覧に写真を追加してください。</source>
+        <translation>Finding spots needs at least %1 photos of one size. Add photos to the file list.</translation>
+    </message>
+    <message>
+        <source>修正箇所は見つかりませんでした。</source>
+        <translation>No spots were found.</translation>
+    </message>
+    <message>
+        <source>読み込めなかったファイル:</source>
+        <translation>These files could not be read:</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,9 @@ class TIniFile {
   // ReadInteger with 1 or 0 as the default; true when not 0.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
+  // The file as read (a list section is read at once, not key by key).
+  const TIniText& Text() const noexcept { return text_; }
+
  private:
   TIniText text_;
 };

@@ -242,4 +242,12 @@ void SetIniValue(TIniText& text, std::string_view section, std::string_view key,
     found.Lines.push_back(std::move(line));
 }
 
+void SetIniSection(TIniText& text, std::string_view section, std::vector<std::string> lines) {
+  const std::ptrdiff_t index = FindSectionIndex(text, section);
+  if (index < 0)
+    text.Sections.push_back({std::string(section), std::move(lines)});
+  else
+    text.Sections[std::size_t(index)].Lines = std::move(lines);
+}
+
 }  // namespace glintmend

@@ -55,4 +55,9 @@ std::optional<std::string_view> FindIniValue(const TIniText& text, std::string_v
 void SetIniValue(TIniText& text, std::string_view section, std::string_view key,
                  std::string_view value);
 
+// Replaces every line of the last section of that name (a list written
+// whole leaves nothing of a longer one); otherwise appends a new section
+// holding the lines at the end.
+void SetIniSection(TIniText& text, std::string_view section, std::vector<std::string> lines);
+
 }  // namespace glintmend

@@ -34,6 +34,10 @@ void TMemIniFile::WriteBool(std::string_view section, std::string_view key, bool
   WriteString(section, key, value ? "1" : "0");
 }
 
+void TMemIniFile::WriteSection(std::string_view section, std::vector<std::string> lines) {
+  SetIniSection(text_, section, std::move(lines));
+}
+
 void TMemIniFile::UpdateFile() const {
   ReplaceFileContents(path_, FormatIniText(text_));
 }

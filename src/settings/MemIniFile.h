@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/IniText.h"
 
@@ -22,6 +23,8 @@ class TMemIniFile {
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   // "1" or "0".
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  // The section's lines, all of them (SetIniSection).
+  void WriteSection(std::string_view section, std::vector<std::string> lines);
 
   // Replaces the file by the memory copy (ReplaceFileContents: EFCreateError,
   // EWriteError, the old file unchanged on failure).

@@ -1,12 +1,15 @@
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
 
 #include "core/base/Errors.h"
 #include "core/files/FileIO.h"
+#include "core/repair/SpotFile.h"
 #include "settings/IniFile.h"
 #include "settings/IniText.h"
 #include "settings/IntegerText.h"
@@ -30,6 +33,61 @@ std::optional<std::int32_t> GivenInteger(const TIniFile& ini, const char* sectio
   return value;
 }
 
+constexpr const char* kSpots = "Spots";
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return upper;
+}
+
+// The section's values by key in upper case, the last line of a key
+// counting: one pass, whatever the length of the list.
+std::map<std::string, std::string_view> SectionValues(const TIniSection& section) {
+  std::map<std::string, std::string_view> values;
+  for (const std::string& line : section.Lines)
+    if (const std::size_t equals = line.find('='); equals != std::string::npos)
+      values[Upper(std::string_view(line).substr(0, equals))] = std::string_view(line).substr(equals + 1);
+  return values;
+}
+
+void ReadSpots(const TIniFile& ini, TSettingsTarget& target) {
+  std::optional<TStoredSpots> stored = target.StoredSpots();
+  const TIniSection* section = FindIniSection(ini.Text(), kSpots);
+  if (!stored || !section) return;
+  const std::map<std::string, std::string_view> values = SectionValues(*section);
+  auto integer = [&](const char* key, std::int32_t def) {
+    const auto found = values.find(Upper(key));
+    return found == values.end() ? def : StrToIntDef(std::string(found->second), def);
+  };
+  // No more entries than the section has lines: a huge Count costs nothing.
+  const std::int64_t count = std::min<std::int64_t>(integer("Count", 0), std::int64_t(section->Lines.size()));
+  stored->spots.clear();
+  for (std::int64_t i = 1; i <= count; ++i) {
+    const auto found = values.find("SPOT" + std::to_string(i));
+    if (found == values.end()) continue;
+    if (const std::optional<TSpot> spot = ParseSpotTriple(found->second)) stored->spots.push_back(*spot);
+  }
+  stored->width = integer("Width", stored->width);
+  target.SetStoredSpots(std::move(*stored));
+}
+
+void WriteSpots(TMemIniFile& ini, TSettingsTarget& target) {
+  const std::optional<TStoredSpots> stored = target.StoredSpots();
+  if (!stored || (stored->spots.empty() && !FindIniSection(ini.Text(), kSpots))) return;
+  std::vector<std::string> lines;
+  lines.reserve(stored->spots.size() + 2);
+  lines.push_back("Count=" + std::to_string(stored->spots.size()));
+  for (std::size_t i = 0; i < stored->spots.size(); ++i) {
+    const TSpot& s = stored->spots[i];
+    lines.push_back("Spot" + std::to_string(i + 1) + "=" + std::to_string(s.X) + "," + std::to_string(s.Y) + "," +
+                    std::to_string(s.W));
+  }
+  lines.push_back("Width=" + std::to_string(stored->width));
+  ini.WriteSection(kSpots, std::move(lines));
+}
+
 }  // namespace
 
 void ReadSettings(const std::string& path, TSettingsTarget& target) {
@@ -48,6 +106,7 @@ void ReadSettings(const std::string& path, TSettingsTarget& target) {
   p.Q.SetPosition(ini.ReadInteger("Jpeg", "Q", p.Q.Position()));
   p.SetSaveTypeIndex(ini.ReadInteger("Save", "Type", p.GetSaveTypeIndex()));
   target.SetLossless(ini.ReadBool("Options", "Lossless", target.Lossless()));
+  ReadSpots(ini, target);
 }
 
 void WriteSettings(const std::string& path, TSettingsTarget& target) {
@@ -67,6 +126,7 @@ void WriteSettings(const std::string& path, TSettingsTarget& target) {
   ini.WriteInteger("Save", "Type", p.GetSaveTypeIndex());
   if (const bool lossless = target.Lossless(); lossless || FindIniValue(ini.Text(), "Options", "Lossless"))
     ini.WriteBool("Options", "Lossless", lossless);
+  WriteSpots(ini, target);
 
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ec;

@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/repair/SpotRepair.h"
 
 #include "settings/ParameterControls.h"
 #include "settings/WindowPlacement.h"
@@ -10,6 +14,14 @@ namespace glintmend {
 // A window rectangle by its edges.
 struct TWindowRect {
   std::int32_t Left, Top, Right, Bottom;
+};
+
+// The spot list in its order and the width of the panel that shows it, as
+// the section Spots keeps them.
+struct TStoredSpots {
+  std::vector<TSpot> spots;
+  std::int32_t width = 0;
+  friend bool operator==(const TStoredSpots&, const TStoredSpots&) = default;
 };
 
 // What the settings file reads and writes; the main window implements it.
@@ -34,6 +46,10 @@ class TSettingsTarget {
   // 無劣化: JPEG sources are repaired in their DCT data.
   virtual bool Lossless() = 0;
   virtual void SetLossless(bool value) = 0;
+  // The spot list and its panel's width; none for a target that keeps no
+  // list, whose section is then neither read nor written.
+  virtual std::optional<TStoredSpots> StoredSpots() { return std::nullopt; }
+  virtual void SetStoredSpots(TStoredSpots /*value*/) {}
 
  protected:
   ~TSettingsTarget() = default;
@@ -43,15 +59,20 @@ class TSettingsTarget {
 // only those the file gives), Maximized (any value but 0 maximises; 0
 // changes nothing), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type,
 // Options/Lossless (any value but 0 checks it), each with the target's
-// current value as the default. Never fails; the
-// file is not changed.
+// current value as the default, then, when the file has the section Spots,
+// the spot list (Count, then Spot1 to SpotN as "X,Y,W"; an entry missing,
+// malformed or out of range is skipped) and Width. Never fails; the file is
+// not changed.
 void ReadSettings(const std::string& path, TSettingsTarget& target);
 
 // Stores, in this order, Form/Maximized, Left, Top, Width, Height (of the
 // normal rectangle), ListHeight, Pos/X, Pos/Y, Area/W, Jpeg/Q, Save/Type,
 // and Options/Lossless when it is checked or the file has the key (so a
-// file that never had it keeps its lines) into the existing file (other sections and keys kept, encoding kept), or a
-// new plain file; creates the file's folder when missing.
+// file that never had it keeps its lines), then the section Spots, whole
+// (Count, Spot1 to SpotN, Width), while the list holds a spot or the file
+// has the section, into the existing file (other sections and keys kept,
+// encoding kept), or a new plain file; creates the file's folder when
+// missing.
 //   EFOpenError:   the file exists but cannot be read;
 //   EReadError:    reading it fails;
 //   EFCreateError: the file is read-only or its folder cannot be written;

@@ -34,4 +34,17 @@ QImage MagnifierAfterImage(TGraphic* picture, TBitmap& work, std::int16_t X, std
   return image;
 }
 
+QImage MagnifierBandImage(const TBitmap& band, int bandTop, std::int16_t X, std::int16_t Y, QSize box) {
+  QImage image = TransparentImage(box);
+  DrawMagnifiedSquare(band, X, Y - bandTop, ViewOf(image));
+  return image;
+}
+
+QImage MagnifierAfterSpotsImage(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
+                                std::span<const TSpot> spots, QSize box) {
+  QImage image = TransparentImage(box);
+  PaintMagnifierAfterSpots(picture, work, X, Y, spots, ViewOf(image));
+  return image;
+}
+
 }  // namespace glintmend

@@ -33,7 +33,13 @@ void TScrollBox::FitClient() {
   QRect extent;
   for (QObject* child : client_->children())
     if (auto* widget = qobject_cast<QWidget*>(child)) extent |= widget->geometry();
-  client_->resize(extent.right() + 1, extent.bottom() + 1);
+  client_->resize(extent.right() + 1 + room_.width(), extent.bottom() + 1 + room_.height());
+}
+
+void TScrollBox::SetRoom(QSize room) {
+  if (room == room_) return;
+  room_ = room;
+  FitClient();
 }
 
 }  // namespace glintmend

@@ -12,6 +12,9 @@ class TScrollBox : public QScrollArea {
   explicit TScrollBox(QWidget* parent);
 
   QWidget* Client() const noexcept { return client_; }
+  // Room beyond the right and bottom edges of the contents, so that a
+  // zoom can keep a point of the picture where it is.
+  void SetRoom(QSize room);
   // Scrolls to the position of another box; each bar keeps the value within
   // its own range.
   void ScrollLike(const TScrollBox& other);
@@ -22,6 +25,7 @@ class TScrollBox : public QScrollArea {
  private:
   void FitClient();
   QWidget* const client_;
+  QSize room_{0, 0};
 };
 
 }  // namespace glintmend

@@ -24,8 +24,13 @@ TSpotMarker SpotMarkerIn(const TImageView& view, int x, int y, int w) {
 namespace {
 
 // A line of single pixels from a to b (both included, on one row or
-// column), white under black dashes.
-void DashedLine(QPainter& painter, QPoint a, QPoint b) {
+// column): white under black dashes, or solid.
+void Line(QPainter& painter, QPoint a, QPoint b, TMarkerStyle style) {
+  if (style == TMarkerStyle::Listed) {
+    painter.setPen(QPen(QColor::fromRgb(kListedMarkerColor), 0));
+    painter.drawLine(a, b);
+    return;
+  }
   QPen white(Qt::white, 0);
   painter.setPen(white);
   painter.drawLine(a, b);
@@ -37,24 +42,31 @@ void DashedLine(QPainter& painter, QPoint a, QPoint b) {
 
 }  // namespace
 
-void PaintSpotMarker(QPainter& painter, const TSpotMarker& marker) {
+void PaintSpotMarker(QPainter& painter, const TSpotMarker& marker, TMarkerStyle style) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (marker.cross) {
     const int from = TSpotMarker::kCrossGap, to = TSpotMarker::kCrossGap + TSpotMarker::kCrossArm - 1;
     const QPoint c = marker.centre;
-    DashedLine(painter, c + QPoint(-to, 0), c + QPoint(-from, 0));
-    DashedLine(painter, c + QPoint(from, 0), c + QPoint(to, 0));
-    DashedLine(painter, c + QPoint(0, -to), c + QPoint(0, -from));
-    DashedLine(painter, c + QPoint(0, from), c + QPoint(0, to));
+    Line(painter, c + QPoint(-to, 0), c + QPoint(-from, 0), style);
+    Line(painter, c + QPoint(from, 0), c + QPoint(to, 0), style);
+    Line(painter, c + QPoint(0, -to), c + QPoint(0, -from), style);
+    Line(painter, c + QPoint(0, from), c + QPoint(0, to), style);
   } else {
     const QRect r = marker.outline;
-    DashedLine(painter, r.topLeft(), r.topRight());
-    DashedLine(painter, r.topRight(), r.bottomRight());
-    DashedLine(painter, r.bottomRight(), r.bottomLeft());
-    DashedLine(painter, r.bottomLeft(), r.topLeft());
+    Line(painter, r.topLeft(), r.topRight(), style);
+    Line(painter, r.topRight(), r.bottomRight(), style);
+    Line(painter, r.bottomRight(), r.bottomLeft(), style);
+    Line(painter, r.bottomLeft(), r.topLeft(), style);
   }
   painter.restore();
+}
+
+void PaintSpotMarkers(QPainter& painter, const TImageView& view, std::span<const TSpot> listed,
+                      const TSpot& current) {
+  for (const TSpot& s : listed)
+    if (s != current) PaintSpotMarker(painter, SpotMarkerIn(view, s.X, s.Y, s.W), TMarkerStyle::Listed);
+  PaintSpotMarker(painter, SpotMarkerIn(view, current.X, current.Y, current.W));
 }
 
 }  // namespace glintmend

@@ -3,6 +3,10 @@
 #include <QPoint>
 #include <QRect>
 
+#include <span>
+
+#include "core/repair/SpotRepair.h"
+
 namespace glintmend {
 
 class TImageView;
@@ -24,8 +28,16 @@ struct TSpotMarker {
 // The marker for the spot at x, y of size w as `view` shows it now.
 TSpotMarker SpotMarkerIn(const TImageView& view, int x, int y, int w);
 
-// Draws the marker in dashes of black and white, so that it shows on light
-// and dark pictures alike.
-void PaintSpotMarker(QPainter& painter, const TSpotMarker& marker);
+// How a marker is drawn: the current spot in dashes of black and white, so
+// that it shows on light and dark pictures alike; a listed spot in a solid
+// line of kListedMarkerColor.
+enum class TMarkerStyle { Current, Listed };
+inline constexpr QRgb kListedMarkerColor = 0xFFFF8000;
+
+void PaintSpotMarker(QPainter& painter, const TSpotMarker& marker, TMarkerStyle style = TMarkerStyle::Current);
+
+// Every listed spot, then the current one (X, Y, W) over them.
+void PaintSpotMarkers(QPainter& painter, const TImageView& view, std::span<const TSpot> listed,
+                      const TSpot& current);
 
 }  // namespace glintmend

@@ -2,6 +2,7 @@
 // is enabled.
 #include "ui/UnitMain.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -16,8 +17,15 @@ static void InitResources() { Q_INIT_RESOURCE(glintmend); }
 
 namespace glintmend {
 
+namespace {
+
+// The spot list panel's width when it first appears.
+constexpr int kSpotPanelWidth = 300;
+
+}  // namespace
+
 TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
-    : settingsPath_(std::move(settingsPath)) {
+    : spotPanelWidth_(kSpotPanelWidth), settingsPath_(std::move(settingsPath)) {
   InitResources();
   CreateControls(*this);
 
@@ -34,17 +42,28 @@ TFormMain::TFormMain(const QStringList& arguments, std::string settingsPath)
   ImageA->OnClick = [this] { ImageAClick(); };
   ListBoxFiles->OnClick = [this] { ListBoxFilesClick(); };
   ListBoxFiles->OnKeyDown = [this](QKeyEvent& event) { ListBoxFilesKeyDown(event); };
-  // The spot marked over the source picture.
+  // Every listed spot and the current one marked over the source picture.
   ImageA->OnPaintOver = [this](QPainter& canvas) {
-    if (ImageA->Graphic())
-      PaintSpotMarker(canvas, SpotMarkerIn(*ImageA, UpDownX->Position(), UpDownY->Position(), UpDownW->Position()));
+    if (!ImageA->Graphic()) return;
+    const TSpot current{UpDownX->Position(), UpDownY->Position(), UpDownW->Position()};
+    PaintSpotMarkers(canvas, *ImageA, SpotsOf(SpotPanel->Spots()), current);
   };
+  ScrollBoxA->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ScrollBoxA, &QWidget::customContextMenuRequested, this,
+          [this](QPoint at) { Guard([&] { ImageAContextMenu(at); }); });
+  // The after-magnifier shows what the conversions will write.
+  connect(Parameters.CheckBoxLossless, &QCheckBox::toggled, this, [this] { RepaintMagnifiers(); });
+  SpotPanel->OnChange = [this] { SpotListChanged(); };
+  SpotPanel->OnSelect = [this](const TSpot& spot) { SpotSelected(spot); };
+  SpotPanel->OnGoTo = [this](const TSpot& spot) { GoToSpot(spot); };
+  SpotPanel->OnFind = [this] { FindSpots(); };
 
   Guard([&] { FormCreate(arguments); });
 }
 
 TFormMain::~TFormMain() {
   FBatch.reset();  // cancelled, and waited for
+  FDetection.reset();
   hide();
   Guard([&] { FormDestroy(); });
 }
@@ -80,7 +99,8 @@ void TFormMain::AlignPanes() {
 }
 
 void TFormMain::UpdateActions() {
-  const bool idle = !FBatch;
+  // 全て変換 and 修正箇所を検出 each wait for the other.
+  const bool idle = !FBatch && !FDetection;
   // In the order of the panel, so that the focus leaves a disabled control
   // for the one it always went to.
   Parameters.SetEnabled(idle);
@@ -91,6 +111,8 @@ void TFormMain::UpdateActions() {
   ImageA->SetClickEnabled(idle);
   ListBoxFiles->SetKeysEnabled(idle);
   setAcceptDrops(idle);
+  // The spot list stays as the batch or the detection read it.
+  SpotPanel->SetLocked(!idle);
 }
 
 bool TFormMain::event(QEvent* event) {
@@ -104,6 +126,8 @@ bool TFormMain::event(QEvent* event) {
       const bool handled = QWidget::event(event);
       if (!ListPane->LayOut()) return handled;
       Guard([this] { AlignPanes(); });
+      // The spot list's width, asked for before the splitter had its size.
+      SetSpotPanelWidth(spotPanelWidth_);
       // Before the first show only the command line lists files. Its first
       // is shown once the window is up, so that a load error is the usual
       // box over it.
@@ -120,6 +144,7 @@ bool TFormMain::event(QEvent* event) {
     case QEvent::Close:
       // The batch is cancelled first; what it has written stays.
       if (FBatch) FBatch->CancelAndWait();
+      if (FDetection) FDetection->CancelAndWait();
       return QWidget::event(event);
     case QEvent::DragEnter: {
       auto* drag = static_cast<QDragEnterEvent*>(event);

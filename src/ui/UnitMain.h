@@ -22,7 +22,10 @@
 #include "ui/ParameterWidgets.h"
 #include "ui/ScrollBox.h"
 #include "ui/SpinEdit.h"
+#include "ui/SpotListPanel.h"
 #include "ui/WindowBatch.h"
+#include "ui/WindowDetection.h"
+#include "ui/ZoomController.h"
 
 namespace glintmend {
 
@@ -62,7 +65,13 @@ class TFormMain : public QWidget {
   TLabeledEdit* LabelEditW;
   TUpDown* UpDownW;
   QPushButton* ButtonExecAll;
-  QSplitter* Splitter2;  // holds Splitter1 and ListBoxFiles
+  QSplitter* Splitter2;  // holds Splitter1 and SplitterFiles
+  // Holds ListBoxFiles and, on its right, SpotPanel.
+  QSplitter* SplitterFiles;
+  // The spot list; hidden while it is empty.
+  TSpotListPanel* SpotPanel;
+  // Both views zoom together; owned by ScrollBoxA.
+  TZoomController* Zoom;
   QComboBox* ComboBoxFileType;
   QLabel* Label1;
   TLabeledEdit* LabelEditJpgComp;
@@ -85,6 +94,18 @@ class TFormMain : public QWidget {
 
   // 全て変換 running; null when none is.
   TWindowBatch* Batch() const noexcept { return FBatch.get(); }
+  // 修正箇所を検出 running; null when none is.
+  TWindowDetection* Detection() const noexcept { return FDetection.get(); }
+
+  // The spot list's commands: the current X, Y, W added; a detection over
+  // the listed files started; both views centred on the current X, Y at
+  // 400 % or more.
+  void AddCurrentSpot();
+  void FindSpots();
+  void GoToCurrentSpot();
+  // The spot list panel's width; kept while it is hidden.
+  std::int32_t SpotPanelWidth() const;
+  void SetSpotPanelWidth(std::int32_t width);
 
  protected:
   // The window's own events to their handlers: resizing, the first show,
@@ -108,6 +129,15 @@ class TFormMain : public QWidget {
   void ButtonExecClick(QObject* sender);
   void ButtonExecAllClick();
   void OpenImage(const QString& path);
+  // The parameters as the conversions read them, with the spot list.
+  TSpinConversionParameters ConversionParameters() const;
+
+  // Spot list.
+  void SpotListChanged();
+  void SpotSelected(const TSpot& spot);
+  void GoToSpot(const TSpot& spot);
+  void DetectionFinished(const TWindowDetection::TOutcome& outcome);
+  void ImageAContextMenu(QPoint at);
 
   // Settings file.
   void ReadSettings();
@@ -131,7 +161,17 @@ class TFormMain : public QWidget {
   std::unique_ptr<TBitmap> FPreviewBitmap;  // the part of the picture PaintBoxA shows
   std::unique_ptr<TBitmap> FWorkBitmap;     // the single conversion's raster
   std::unique_ptr<TBitmap> FAfterBitmap;    // PaintBoxB's repaired part
+  // PaintBoxB's rows of the lossless repair, kept while the file, the
+  // spots and the rows stay.
+  struct TLosslessBand {
+    const void* data = nullptr;
+    std::vector<TSpot> spots;
+    int top = 0;
+    TBitmap band;
+  } FLosslessBand;
   std::unique_ptr<TWindowBatch> FBatch;     // the batch running, if one is
+  std::unique_ptr<TWindowDetection> FDetection;  // the detection running, if one is
+  std::int32_t spotPanelWidth_;  // while the panel is hidden
   std::string settingsPath_;
 };
 

@@ -110,7 +110,13 @@ void CreateControls(TFormMain& f) {
   f.ScrollBoxB = new TScrollBox(f.Splitter1);
   f.ImageB = new TImageView(f.ScrollBoxB->Client());
   f.ImageB->setGeometry(6, 6, 147, 137);
-  f.ListBoxFiles = new TFileListBox(f.Splitter2);
+  // The file list fills the bottom area while the spot list beside it is
+  // hidden, so the window's layout is the one designed until a spot is
+  // listed.
+  f.SplitterFiles = new QSplitter(Qt::Horizontal, f.Splitter2);
+  f.ListBoxFiles = new TFileListBox(f.SplitterFiles);
+  f.SpotPanel = new TSpotListPanel(f.SplitterFiles);
+  f.SpotPanel->hide();
   f.OpenPicDlg = std::make_unique<TOpenPictureDialog>(&f);
 
   // The views side by side: the left one is sized by the window (AlignPanes)
@@ -128,6 +134,12 @@ void CreateControls(TFormMain& f) {
   f.Splitter2->insertWidget(0, f.Splitter1);
   f.Splitter1->setMinimumHeight(kMinPaneSize);
   f.ListBoxFiles->setMinimumHeight(kMinPaneSize);
+  f.SpotPanel->setMinimumSize(kMinPaneSize, kMinPaneSize);
+  f.SplitterFiles->setHandleWidth(kSplitterWidth);
+  f.SplitterFiles->setOpaqueResize(false);
+  f.SplitterFiles->setChildrenCollapsible(false);
+  f.SplitterFiles->setStretchFactor(0, 1);
+  f.SplitterFiles->setStretchFactor(1, 0);
   f.Splitter2->setHandleWidth(kSplitterWidth);
   f.Splitter2->setOpaqueResize(false);
   f.Splitter2->setCollapsible(0, false);
@@ -143,17 +155,18 @@ void CreateControls(TFormMain& f) {
 
   // Tab order; every other control is passed by.
   for (QWidget* passive : {static_cast<QWidget*>(f.Panel1), static_cast<QWidget*>(f.Splitter1),
-                           static_cast<QWidget*>(f.Splitter2)})
+                           static_cast<QWidget*>(f.Splitter2), static_cast<QWidget*>(f.SplitterFiles)})
     passive->setFocusPolicy(Qt::NoFocus);
   QWidget* order[] = {f.ButtonExec, f.LabelEditX, f.LabelEditY, f.ButtonClear, f.ButtonOpen,
                       f.ButtonExecAll, lossless, f.ComboBoxFileType, f.ButtonExecView, f.ListBoxFiles};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  QWidget::setTabOrder(f.ListBoxFiles, f.SpotPanel->List);
 
   f.Parameters = {f.LabelEditX, f.UpDownX, f.LabelEditY, f.UpDownY, f.LabelEditW, f.UpDownW,
                   f.LabelEditJpgComp, f.UpDownQ, f.ComboBoxFileType, f.Label1, lossless};
   f.ListPane = std::make_unique<TListPane>(&f, f.Panel1, f.Splitter2, kListHeight);
-  auto* zoom = new TZoomController(f.ScrollBoxA, f.ImageA, f.ScrollBoxB, f.ImageB);
-  zoom->AddShortcuts(&f);
+  f.Zoom = new TZoomController(f.ScrollBoxA, f.ImageA, f.ScrollBoxB, f.ImageB);
+  f.Zoom->AddShortcuts(&f);
   CreateShortcuts(f);
 }
 

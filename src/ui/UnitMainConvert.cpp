@@ -12,12 +12,13 @@ namespace glintmend {
 
 void TFormMain::OpenImage(const QString& path) {
   if (!glintmend::OpenImage(path.toStdString(), ImageA->Picture(), ImageB->Picture())) return;
+  FLosslessBand = {};
   RepaintMagnifiers();
 }
 
 void TFormMain::ButtonExecClick(QObject* sender) {
   if (!FWorkBitmap) return;  // FormCreate failed before making the rasters
-  TSpinConversionParameters parameters = Parameters.Conversion();
+  TSpinConversionParameters parameters = ConversionParameters();
   if (!ConvertSingle(ImageA->Picture(), FFileName.toStdString(), FExeDir.toStdString(), *FWorkBitmap, parameters,
                      sender == ButtonExec, ImageB->Picture(), Parameters.Lossless()))
     return;
@@ -29,7 +30,7 @@ void TFormMain::ButtonExecAllClick() {
   std::vector<std::string> files = ListBoxFiles->Entries();
   if (files.empty()) return;
   // Read here, on the window's thread, before the batch leaves it.
-  TSpinConversionParameters live = Parameters.Conversion();
+  TSpinConversionParameters live = ConversionParameters();
   TBatchParameters parameters = ReadBatchParameters(live, {.lossless = Parameters.Lossless()});
   FBatch = std::make_unique<TWindowBatch>(this, std::move(files), std::move(parameters), AvailableCpus(),
                                           [this](const TWindowBatch::TOutcome& outcome) {

@@ -43,6 +43,7 @@ void TFormMain::ShowSource(const QString& path) {
 void TFormMain::ButtonClearClick() {
   ImageB->Clear();
   ImageA->Clear();
+  FLosslessBand = {};
   FFileName.clear();
   RepaintMagnifiers();
 }

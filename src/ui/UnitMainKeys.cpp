@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "ui/ErrorDisplay.h"
 #include "ui/UnitMain.h"
 
 namespace glintmend {
@@ -22,6 +23,20 @@ void CreateShortcuts(TFormMain& form) {
     QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     // A button's own hint stays as it is.
     if (button->toolTip().isEmpty()) button->setToolTip(keys.toString(QKeySequence::NativeText));
+  }
+  // The spot list's commands, which have no button of the design.
+  const struct {
+    QKeySequence keys;
+    void (TFormMain::*command)();
+  } commands[] = {
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), &TFormMain::AddCurrentSpot},
+      {QKeySequence(Qt::CTRL | Qt::Key_F), &TFormMain::FindSpots},
+      {QKeySequence(Qt::CTRL | Qt::Key_G), &TFormMain::GoToCurrentSpot},
+  };
+  for (const auto& [keys, command] : commands) {
+    auto* shortcut = new QShortcut(keys, &form);
+    QObject::connect(shortcut, &QShortcut::activated, &form,
+                     [&form, command] { Guard([&] { (form.*command)(); }); });
   }
 }
 

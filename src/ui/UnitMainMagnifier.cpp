@@ -1,6 +1,12 @@
 // The magnifiers before and after the repair, and picking the spot.
 #include <QCursor>
 
+#include <algorithm>
+#include <vector>
+
+#include "core/jpeg/JpegImage.h"
+#include "core/jpeg/lossless/JpegRepairPreview.h"
+#include "core/repair/Magnifier.h"
 #include "ui/Magnifier.h"
 #include "ui/UnitMain.h"
 
@@ -26,7 +32,38 @@ void TFormMain::PaintBoxAPaint(QPainter& canvas) {
   PaintMagnifier(canvas, *ImageA, FPreviewBitmap.get(), MagnifierBeforeImage, Parameters, PaintBoxA->size());
 }
 
+// What the conversions will write: with 無劣化 and a JPEG source, the
+// decoded lossless repair; with a spot list, the repair of every listed
+// spot; else the spot at X, Y, W.
 void TFormMain::PaintBoxBPaint(QPainter& canvas) {
+  if (!FAfterBitmap) return;  // FormCreate failed before making the rasters
+  const std::vector<TSpot> listed = SpotsOf(SpotPanel->Spots());
+  const std::int16_t x = UpDownX->Position(), y = UpDownY->Position();
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(ImageA->Graphic()); jpeg && Parameters.Lossless()) {
+    const std::vector<TSpot> spots = listed.empty() ? std::vector<TSpot>{{x, y, UpDownW->Position()}} : listed;
+    const int top = y - kMagnifierSourceSide / 2;
+    try {
+      if (FLosslessBand.data != &jpeg->Data() || FLosslessBand.spots != spots || FLosslessBand.top != top) {
+        FLosslessBand = {};
+        DecodeLosslessRepairBand(jpeg->Data(), spots, top, top + kMagnifierSourceSide, FLosslessBand.band);
+        FLosslessBand.data = &jpeg->Data();
+        FLosslessBand.spots = spots;
+        FLosslessBand.top = top;
+      }
+      canvas.drawImage(0, 0, MagnifierBandImage(FLosslessBand.band, std::max(top, 0), x, y, PaintBoxB->size()));
+      return;
+    } catch (const std::exception&) {
+      // A file the lossless repair refuses fails its conversion with the
+      // reason; the magnifier shows the pixel repair meanwhile.
+      FLosslessBand = {};
+    }
+  }
+  if (!listed.empty()) {
+    ImageA->PaintErrors().Run([&] {
+      canvas.drawImage(0, 0, MagnifierAfterSpotsImage(ImageA->Graphic(), *FAfterBitmap, x, y, listed, PaintBoxB->size()));
+    });
+    return;
+  }
   PaintMagnifier(canvas, *ImageA, FAfterBitmap.get(), MagnifierAfterImage, Parameters, PaintBoxB->size());
 }
 

@@ -49,6 +49,13 @@ class TWindowSettings final : public TSettingsTarget {
   TParameterControls& Parameters() override { return parameters_; }
   bool Lossless() override { return form_.Parameters.Lossless(); }
   void SetLossless(bool value) override { form_.Parameters.CheckBoxLossless->setChecked(value); }
+  std::optional<TStoredSpots> StoredSpots() override {
+    return TStoredSpots{SpotsOf(form_.SpotPanel->Spots()), form_.SpotPanelWidth()};
+  }
+  void SetStoredSpots(TStoredSpots value) override {
+    form_.SetSpotPanelWidth(value.width);
+    form_.SpotPanel->SetSpots(ListedSpots(value.spots));
+  }
 
  private:
   TFormMain& form_;

@@ -1,19 +1,16 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QProgressDialog>
 
-#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "conversion/BatchConversion.h"
 #include "conversion/OrderedWork.h"
-
-class QEventLoop;
+#include "ui/BackgroundWork.h"
 
 namespace glintmend {
 
@@ -41,32 +38,28 @@ class TWindowBatch final : public QObject {
   // Cancels a batch still running, and waits for it.
   ~TWindowBatch() override;
 
-  bool Running() const noexcept { return thread_.joinable(); }
+  bool Running() const noexcept { return work_->Running(); }
   // Stops starting files; those in flight are dropped and leave nothing.
   // The batch ends soon after, through `finished`.
-  void Cancel();
+  void Cancel() { work_->Cancel(); }
   // Cancel, then wait for the end while serving the window's events.
-  void CancelAndWait();
+  void CancelAndWait() { work_->CancelAndWait(); }
 
   // The progress dialog, once made (tests look at it).
-  QProgressDialog* Dialog() const noexcept { return dialog_; }
+  QProgressDialog* Dialog() const noexcept { return work_->Dialog(); }
 
  private:
   class TObserver;
   void Run();
-  void ShowProgress(std::size_t index, std::size_t count, const std::string& source);
   void ShowJpgSaveErrorBox();
-  void Finish(TOutcome outcome);
 
   std::vector<std::string> files_;
   TBatchParameters parameters_;
   unsigned jobs_;
   std::function<void(const TOutcome&)> finished_;
+  TOutcome outcome_;
   TWorkGate gate_;
-  QPointer<QProgressDialog> dialog_;
-  QEventLoop* waiting_ = nullptr;  // CancelAndWait's loop
-  bool inBox_ = false;             // a Jpg_Save_Error box is up
-  std::thread thread_;
+  std::unique_ptr<TBackgroundWork> work_;
 };
 
 }  // namespace glintmend

@@ -1,10 +1,13 @@
 #pragma once
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 
 #include <array>
 
+class QLabel;
 class QScrollBar;
+class QTimer;
 class QWidget;
 
 namespace glintmend {
@@ -16,7 +19,12 @@ class TScrollBox;
 // view steps around the pointer; Ctrl+plus and Ctrl+minus step, Ctrl+0
 // gives 100 % and Ctrl+9 fits the picture into the views. While the result
 // view shows a picture, scrolling either view scrolls the other the same.
-// The zoom starts at 100 % and is not kept.
+// The zoom starts at 100 % and is not kept; each change shows it briefly
+// over the view ("400 %").
+//
+// A zoom keeps the picture point under the pointer where it is, also where
+// the picture's edge is inside the view: the views then move within their
+// scrolled areas, or get room beyond the picture, until Fit puts them back.
 class TZoomController : public QObject {
   Q_OBJECT
  public:
@@ -35,6 +43,12 @@ class TZoomController : public QObject {
   // The zoom, keeping the picture point under `at` (a point of `box`'s
   // viewport) where it is.
   void ZoomAround(double zoom, const TScrollBox* box, QPoint at);
+  // Both views at `zoom`, scrolled so that the source view shows picture
+  // pixel `pixel` in its middle.
+  void CentreOn(QPoint pixel, double zoom);
+
+  // The zoom shown over the view after each change; hidden otherwise.
+  const QLabel* ZoomLabel() const noexcept { return label_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,15 +57,25 @@ class TZoomController : public QObject {
   struct TPane {
     TScrollBox* box;
     TImageView* view;
+    QPoint home;  // where the view sits without a shift
   };
   QPoint SourceMiddle() const;
   bool ResultShown() const;
   // The other view's bar takes the scrolled one's position.
   void Follow(const QScrollBar* from, QScrollBar* to);
+  // Scrolls `lead` to `value` (in its view's unshifted place), shifting the
+  // views or giving them room where the scrolled area ends too soon; the
+  // other view follows.
+  void ScrollTo(const TPane& lead, QPointF value);
+  void ShowZoom(const TScrollBox* box);
 
   std::array<TPane, 2> panes_;
   double zoom_ = 1.0;
   int wheelAngle_ = 0;  // eighths of a degree not yet turned into steps
+  QPoint shift_;        // of both views from home
+  QSize room_{0, 0};    // beyond both views
+  QLabel* label_;
+  QTimer* labelTimer_;
 };
 
 }  // namespace glintmend

@@ -213,6 +213,35 @@ TEST(Magnifier, AfterViewFromThePartEqualsTheWholeRasterRepaired) {
   }
 }
 
+// With a spot list the after-magnifier shows the square as RepairSpots
+// leaves the whole raster, spots that overlap, chain or lie far away alike.
+TEST(Magnifier, AfterViewOfASpotListEqualsTheWholeRasterRepaired) {
+  TBitmap raster;
+  raster.SetSize(120, 90, 24);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < 90; ++y)
+    for (std::size_t i = 0; i < raster.Stride(); ++i)
+      raster.MutableScanLine(y)[i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  MemoryPicture picture(raster);
+  const std::vector<TSpot> lists[] = {
+      {{40, 30, 10}},
+      {{40, 30, 10}, {46, 30, 5}, {52, 31, 9}, {60, 33, 9}},  // a chain reaching into the view
+      {{60, 33, 9}, {52, 31, 9}, {46, 30, 5}, {40, 30, 10}},  // the same the other way round
+      {{100, 80, 3}, {40, 30, 99}, {1, 1, 5}},
+      {},
+  };
+  for (const std::vector<TSpot>& spots : lists)
+    for (const TSpot& at : {TSpot{40, 30, 3}, TSpot{30, 25, 3}, TSpot{110, 85, 3}}) {
+      TBitmap whole = raster;
+      RepairSpots(whole, spots);
+      Canvas expected(65, 49), shown(65, 49);
+      DrawMagnifiedSquare(whole, at.X, at.Y, expected.View());
+      TBitmap work;
+      PaintMagnifierAfterSpots(&picture, work, at.X, at.Y, spots, shown.View());
+      EXPECT_EQ(shown.pixels, expected.pixels) << spots.size() << " spots, view at " << at.X << "," << at.Y;
+    }
+}
+
 TEST(Magnifier, NoPictureOrAPictureWithoutRaster) {
   TBitmap preview = Gradient(100, 100), work = Gradient(100, 100);
   Canvas before, after(65, 49);

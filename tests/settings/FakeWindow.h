@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class TFakeWindow : public TSettingsTarget {
   TSpinParameter q{kRangeQ.min, kRangeQ.max, kRangeQ.initial};
   int type = 0;
   bool lossless = false;
+  // An empty spot list and its panel's width; none: a target without one.
+  std::optional<TStoredSpots> spots = TStoredSpots{{}, 180};
   std::vector<std::string> log;
 
   // Logs the bounds given, unchecked (PlaceWithin is tested on its own).
@@ -37,6 +40,11 @@ class TFakeWindow : public TSettingsTarget {
   TParameterControls& Parameters() override { return controls_; }
   bool Lossless() override { return lossless; }
   void SetLossless(bool v) override { Log("Lossless", lossless = v); }
+  std::optional<TStoredSpots> StoredSpots() override { return spots; }
+  void SetStoredSpots(TStoredSpots v) override {
+    spots = std::move(v);
+    Log("Spots", std::int32_t(spots->spots.size()));
+  }
 
  private:
   void Log(const char* what, std::int32_t value) { log.push_back(what + ("=" + std::to_string(value))); }

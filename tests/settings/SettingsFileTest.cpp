@@ -231,6 +231,68 @@ TEST(Settings, LosslessIsStoredOnceCheckedAndReadBack) {
   }
 }
 
+// The spot list is written whole, after every other section, while it
+// holds a spot or the file has its section.
+TEST(Settings, SpotListIsStoredWholeAndReadBack) {
+  struct Case { const char* before; std::vector<TSpot> spots; const char* after; };
+  const Case cases[] = {
+      {"", {}, ""},
+      {"", {{120, 80, 3}, {9999, 1, 99}, {5, 6, 7}},
+       "[Spots]\r\nCount=3\r\nSpot1=120,80,3\r\nSpot2=9999,1,99\r\nSpot3=5,6,7\r\nWidth=180\r\n\r\n"},
+      // A shorter list leaves nothing of the longer one, hand-made keys included.
+      {"[spots]\r\ncount=3\r\nSpot1=1,1,3\r\nSpot2=2,2,3\r\nSpot3=3,3,3\r\nMine=1\r\n", {{4, 4, 5}},
+       "[spots]\r\nCount=1\r\nSpot1=4,4,5\r\nWidth=180\r\n\r\n"},
+      {"[Spots]\r\nCount=1\r\nSpot1=1,1,3\r\n", {}, "[Spots]\r\nCount=0\r\nWidth=180\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    TScratchDir folder;
+    const std::string path = folder / "glintmend.ini";
+    if (*c.before) WriteFile(path, c.before);
+    TFakeWindow window;
+    window.spots->spots = c.spots;
+    WriteSettings(path, window);
+    const std::string expected = *c.before ? c.after + std::string(kFirstFile) : kFirstFile + std::string(c.after);
+    EXPECT_EQ(ReadFile(path), expected) << c.before;
+    TFakeWindow next;
+    next.spots->width = 0;
+    ReadSettings(path, next);
+    EXPECT_EQ(next.spots, (TStoredSpots{c.spots, *c.after || *c.before ? 180 : 0})) << c.before;
+  }
+}
+
+TEST(Settings, MalformedSpotEntriesAreSkipped) {
+  TScratchDir folder;
+  const std::string path = folder / "glintmend.ini";
+  WriteFile(path,
+            "[Spots]\r\nCount=9\r\nSpot1=10,20,3\r\nSpot2=10,20\r\nSpot3=0,5,5\r\nSpot4=5,5,100\r\n"
+            "Spot5=a,b,c\r\nSpot6= 7 ,8,9\r\nspot7=30,40,5\r\nSpot8=1,1,3\r\nSpot8=2,2,3\r\n"
+            "Spot10=50,50,5\r\nWidth=wide\r\n");
+  TFakeWindow window;
+  ReadSettings(path, window);
+  EXPECT_EQ(window.spots, (TStoredSpots{{{10, 20, 3}, {30, 40, 5}, {2, 2, 3}}, 180}))
+      << "past Count and malformed entries skipped, keys in any case, the last of a key counting";
+
+  // A count far beyond the lines is read as quickly as the lines.
+  WriteFile(path, "[Spots]\r\nCount=2147483647\r\nSpot2=3,4,5\r\nWidth=300\r\n");
+  ReadSettings(path, window);
+  EXPECT_EQ(window.spots, (TStoredSpots{{{3, 4, 5}}, 300}));
+  for (const char* count : {"-1", "x", ""}) {
+    WriteFile(path, std::string("[Spots]\r\nCount=") + count + "\r\nSpot1=3,4,5\r\n");
+    ReadSettings(path, window);
+    EXPECT_TRUE(window.spots->spots.empty()) << count;
+  }
+
+  // A target that keeps no list leaves the section alone.
+  const std::string kept = "[Spots]\r\nCount=1\r\nSpot1=3,4,5\r\nWidth=300\r\n\r\n";
+  WriteFile(path, kept);
+  TFakeWindow without;
+  without.spots.reset();
+  ReadSettings(path, without);
+  EXPECT_EQ(without.log, (std::vector<std::string>{"ListHeight=124", "Type=0", "Lossless=0"}));
+  WriteSettings(path, without);
+  EXPECT_EQ(ReadFile(path), kept + kFirstFile);
+}
+
 TEST(Settings, WritingCreatesTheMissingFolder) {
   TScratchDir folder;
   const std::string path = folder / "config/glintmend/glintmend.ini";

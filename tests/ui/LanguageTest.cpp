@@ -8,6 +8,7 @@
 #include "WindowWithImages.h"
 #include "language/Catalogue.h"
 #include "ui/OpenPictureDialog.h"
+#include "ui/SpotListPanel.h"
 
 namespace glintmend {
 namespace {
@@ -73,6 +74,10 @@ TEST_F(Language, EnglishWhenTheUserReadsEnglish) {
   EXPECT_EQ(TOpenPictureDialog::Filters().front(),
             QStringLiteral("All pictures (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
   EXPECT_EQ(ErrorShown(), "Cannot handle pictures with the extension .txt.");
+  EXPECT_EQ(TSpotListPanel::HeaderText(1), QStringLiteral("Repairs 1 spot"));
+  EXPECT_EQ(TSpotListPanel::HeaderText(3), QStringLiteral("Repairs 3 spots"));
+  EXPECT_EQ(TSpotListPanel::LineText({{10, 20, 3}, 5, 6, 97}), QStringLiteral("10, 20, 3    5 of 6 photos, score 97"));
+  EXPECT_EQ(TSpotListPanel().ButtonFind->text(), QStringLiteral("Find spots"));
 }
 
 TEST_F(Language, TheSpecifiedTextsInTheCLocaleWhateverLanguageSays) {
@@ -85,6 +90,7 @@ TEST_F(Language, TheSpecifiedTextsInTheCLocaleWhateverLanguageSays) {
   EXPECT_EQ(TOpenPictureDialog::Filters().front(),
             QStringLiteral("すべて (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
   EXPECT_EQ(ErrorShown(), "拡張子 .txt の画像形式は処理できません.");
+  EXPECT_EQ(TSpotListPanel::HeaderText(3), QStringLiteral("3 箇所を修正"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "WindowWithImages.h"
+#include "ui/SpotMarker.h"
 
 namespace glintmend {
 namespace {
@@ -101,6 +102,43 @@ TEST_F(SpotMarker, NeitherTheResultViewNorThePictureIsMarked) {
   // Nor is an empty view.
   QTest::mouseClick(form->ButtonClear, Qt::LeftButton);
   EXPECT_EQ(DashPixels(Grab(form->ImageA)), 0);
+}
+
+// Every listed spot is outlined in a solid colour at every zoom, the current
+// one dashed over them; the picture stays as it was.
+TEST(SpotMarkers, ListedSpotsAreSolidAndTheCurrentOneDashed) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("grey.bmp");
+  WriteBmp(path, 60, 40, [](int, int) { return RGB(90, 90, 90); });
+  TImageView view(nullptr);
+  view.Picture().LoadFromFile(path.toStdString());
+  const std::vector<TSpot> listed{{10, 10, 3}, {20, 15, 5}, {40, 30, 7}};
+  const TSpot current{20, 15, 5};
+  view.OnPaintOver = [&](QPainter& painter) { PaintSpotMarkers(painter, view, listed, current); };
+  auto count = [](const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+    return n;
+  };
+  QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 0; i <= 4; ++i) {
+    for (QPoint p : {QPoint(8 + i, 8), QPoint(8 + i, 12), QPoint(8, 8 + i), QPoint(12, 8 + i)})
+      EXPECT_EQ(image.pixel(p), kListedMarkerColor) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(image.pixel(10, 10), kPicture);
+  EXPECT_EQ(count(image, kListedMarkerColor), 16 + 32) << "the current spot is not drawn solid";
+  EXPECT_EQ(count(image, 0xFF000000) + count(image, 0xFFFFFFFF), 24);
+
+  // At 50 % the small ones become crosses, still solid.
+  view.SetZoom(0.5);
+  image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint centre = view.ViewPoint({10, 10});
+  EXPECT_EQ(image.pixel(centre + QPoint(3, 0)), kListedMarkerColor);
+  EXPECT_EQ(image.pixel(centre), kPicture);
+  TBitmap copy;
+  view.Graphic()->AssignTo(copy);
+  EXPECT_EQ(copy.GetPixel(8, 8), RGB(90, 90, 90));
 }
 
 }  // namespace

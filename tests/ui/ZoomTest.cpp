@@ -1,8 +1,10 @@
 // Zooming the two views together, and picking the spot at any zoom.
+#include <QLabel>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include "WindowWithImages.h"
+#include "ui/ZoomController.h"
 #include "ui/ZoomScale.h"
 
 namespace glintmend {
@@ -137,6 +139,49 @@ TEST_F(Zoom, FitShowsThePictureWholeAndTheResultScrollsWithTheSource) {
   const int resultAt = bh->value();
   ah->triggerAction(QAbstractSlider::SliderToMinimum);
   EXPECT_EQ(bh->value(), resultAt);
+}
+
+// From the fitted view on, each Ctrl + wheel step in and out keeps the
+// picture point under the pointer where it is, in both views.
+// (A 4:3 photo fits by its height, leaving room at the right; a 3:2 one
+// stays narrower than the view at the first step.)
+TEST_F(Zoom, EveryWheelStepFromFitKeepsThePointUnderThePointer) {
+  auto under = [&](QPoint at) { return form->ImageA->PicturePoint(form->ImageA->mapFrom(form->ScrollBoxA->viewport(), at)); };
+  for (const QSize size : {QSize(4000, 3000), QSize(3000, 2000)}) {
+    Show(Bmp(QString("%1.bmp").arg(size.width()), size.width(), size.height()));
+    QTest::mouseClick(form->ButtonExecView, Qt::LeftButton);
+    ASSERT_NE(form->ImageB->Graphic(), nullptr);
+    for (const QPoint at : {QPoint(200, 100), QPoint(30, 150), QPoint(370, 20), QPoint(5, 220)}) {
+      Keys(Qt::Key_9);
+      const double fit = form->ImageA->Zoom();
+      QPoint before = under(at);
+      for (int step : {120, 120, 120, 120, 120, 120, -120, -120, -120, -120, -120, -120}) {
+        Wheel(form->ScrollBoxA, at, step);
+        const QPoint after = under(at);
+        // One view pixel of the coarser of the two zooms.
+        const double slack = 1.0 / std::min(form->ImageA->Zoom(), 1.0) + 1;
+        EXPECT_LE((after - before).manhattanLength(), 2 * slack)
+            << at.x() << "," << at.y() << " at " << form->ImageA->Zoom() << " in " << size.width();
+        EXPECT_EQ(form->ScrollBoxB->horizontalScrollBar()->value(), form->ScrollBoxA->horizontalScrollBar()->value());
+        EXPECT_EQ(form->ImageB->pos() - form->ImageA->pos(), QPoint(1, 0)) << "the views stay lined up";
+        before = after;
+      }
+      EXPECT_EQ(form->ImageA->Zoom(), std::max(fit, 0.125));
+    }
+  }
+}
+
+TEST_F(Zoom, TheZoomShowsBrieflyOverTheView) {
+  Show(Bmp("p.bmp", 300, 200));
+  const QLabel* label = form->findChild<TZoomController*>()->ZoomLabel();
+  EXPECT_FALSE(label->isVisible()) << "not before a zoom";
+  Keys(Qt::Key_Plus, 3);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), "400 %");
+  Wheel(form->ScrollBoxB, QPoint(10, 10), -120);
+  EXPECT_EQ(label->text(), "300 %");
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !label->isVisible(); }, 3000)) << "and goes";
 }
 
 }  // namespace

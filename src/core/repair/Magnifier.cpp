@@ -1,6 +1,7 @@
 #include "core/repair/Magnifier.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/repair/SpotRepair.h"
 
@@ -15,6 +16,21 @@ constexpr int SourceOffset(int d) noexcept { return d * kMagnifierSourceSide / k
 TPixelRect ViewArea(int X, int Y) noexcept {
   const int left = X - kMagnifierSourceSide / 2, top = Y - kMagnifierSourceSide / 2;
   return {left, top, left + kMagnifierSourceSide, top + kMagnifierSourceSide};
+}
+
+// What the repair of a spot writes (its square) and reads (one pixel
+// beyond it).
+TPixelRect Written(const TSpot& s) noexcept {
+  const int half = std::max(s.W / 2, 0);
+  return {s.X - half, s.Y - half, s.X + half + 1, s.Y + half + 1};
+}
+TPixelRect Read(const TSpot& s) noexcept {
+  const TPixelRect w = Written(s);
+  return {w.Left - 1, w.Top - 1, w.Right + 1, w.Bottom + 1};
+}
+
+bool Overlap(TPixelRect a, TPixelRect b) noexcept {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
 TPixelRect Union(TPixelRect a, TPixelRect b) noexcept {
@@ -85,6 +101,24 @@ void PaintMagnifierAfter(TGraphic* picture, TBitmap& work, std::int16_t X, std::
   const TPixelRect repaired{X - reach, Y - reach, X + reach + 1, Y + reach + 1};
   const TOrigin origin = CopyPart(picture, Union(ViewArea(X, Y), repaired), work);
   RepairSpot(work, std::int16_t(X - origin.left), std::int16_t(Y - origin.top), W);
+  DrawMagnifiedSquare(work, X - origin.left, Y - origin.top, view);
+}
+
+void PaintMagnifierAfterSpots(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
+                              std::span<const TSpot> spots, TPixelView view) {
+  // From the last spot back: one counts when it writes into what the view
+  // or a later counted spot reads; then what it reads counts too.
+  TPixelRect area = ViewArea(X, Y);
+  std::vector<bool> counted(spots.size());
+  for (std::size_t i = spots.size(); i-- > 0;)
+    if (Overlap(Written(spots[i]), area)) {
+      counted[i] = true;
+      area = Union(area, Read(spots[i]));
+    }
+  const TOrigin origin = CopyPart(picture, area, work);
+  for (std::size_t i = 0; i < spots.size(); ++i)
+    if (counted[i])
+      RepairSpot(work, std::int16_t(spots[i].X - origin.left), std::int16_t(spots[i].Y - origin.top), spots[i].W);
   DrawMagnifiedSquare(work, X - origin.left, Y - origin.top, view);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/pixels/Color.h"
 #include "core/graphic/Graphic.h"
 #include "core/pixels/Raster.h"
+#include "core/repair/SpotRepair.h"
 
 namespace glintmend {
 
@@ -55,5 +57,12 @@ void PaintMagnifierBefore(TGraphic* picture, TBitmap& preview, std::int16_t X, s
 // repaired there and the square drawn; no frame.
 void PaintMagnifierAfter(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
                          std::int16_t W, TPixelView view);
+
+// The after-magnifier of a spot list, which a conversion repairs instead of
+// the spot at X, Y, W: the square around (X, Y) as RepairSpots leaves it,
+// from the listed spots that reach it, directly or through the pixels of
+// another that does, repaired in list order.
+void PaintMagnifierAfterSpots(TGraphic* picture, TBitmap& work, std::int16_t X, std::int16_t Y,
+                              std::span<const TSpot> spots, TPixelView view);
 
 }  // namespace glintmend
