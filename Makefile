@@ -3,7 +3,7 @@
 ARGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-plain test-sanitize bench fuzz screenshot install clean
+.PHONY: all setup build run test test-plain test-sanitize test-thread bench fuzz screenshot install clean
 
 all: build
 
@@ -20,7 +20,7 @@ run: setup
 	@cmake --build --preset default --target glintmend -j $(JOBS)
 	@build/default/src/ui/glintmend $(ARGS)
 
-test: test-plain test-sanitize
+test: test-plain test-sanitize test-thread
 
 test-plain: build
 	@ctest --preset default -j $(JOBS)
@@ -29,6 +29,14 @@ test-sanitize: setup
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
 	@ctest --preset sanitize -j $(JOBS)
+
+# The tests that run threads (the parallel batch, the ordered work, the
+# window's batch) under ThreadSanitizer: only their two test programs are
+# built, and ctest picks the tests by name (the preset's filter).
+test-thread: setup
+	@cmake --preset thread >/dev/null
+	@cmake --build --preset thread -j $(JOBS)
+	@ctest --preset thread -j $(JOBS)
 
 bench: setup
 	@scripts/setup.sh hyperfine time

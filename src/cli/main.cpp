@@ -9,6 +9,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliReporter.h"
+#include "cli/CliSignals.h"
 #include "cli/CliSpots.h"
 #include "cli/DetectCommand.h"
 #include "conversion/BatchConversion.h"
@@ -25,10 +26,14 @@ namespace {
 enum TExitStatus { kDone = 0, kFailed = 1, kUsage = 2, kJpgSaveFailed = 3 };
 
 // What was printed must have arrived: a failure is the run's failure.
+// A write that failed before (a text longer than the buffer) left its
+// reason in errno.
 int FlushStandardOutput() {
+  const int earlier = errno;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kDone;
-  std::fprintf(stderr, "glintmend-cli: %s\n", glintmend::TStandardOutputError(errno ? errno : EIO).what());
+  const int error = errno ? errno : earlier ? earlier : EIO;
+  std::fprintf(stderr, "glintmend-cli: %s\n", glintmend::TStandardOutputError(error).what());
   return kFailed;
 }
 
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
   const TCliArguments arguments = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (arguments.action) {
     case TCliArguments::TAction::Help:
+      errno = 0;
       std::fputs(CliUsage().c_str(), stdout);
       return FlushStandardOutput();
     case TCliArguments::TAction::Version:
@@ -57,7 +63,13 @@ int main(int argc, char** argv) {
   // Errors in the user's language; the program's own lines are English.
   const std::unique_ptr<QTranslator> catalogue = LoadCatalogue(ChooseLanguage(ProcessLanguageEnvironment()));
   auto messageText = [&](const std::exception& error) { return MessageText(error, catalogue.get()).toStdString(); };
-  const unsigned jobs = arguments.jobs ? arguments.jobs : AvailableCpus();
+  const unsigned cpus = AvailableCpus();
+  if (arguments.jobs) {
+    const std::string warning = JobsWarning(arguments.jobs, cpus);
+    if (!warning.empty()) std::fprintf(stderr, "glintmend-cli: warning: %s\n", warning.c_str());
+  }
+  // Each worker holds a whole photo: never more of them than files.
+  const unsigned jobs = WorkersFor(arguments.jobs ? arguments.jobs : cpus, arguments.files.size());
   if (arguments.detect)
     return RunDetectCommand(arguments.files, stdout, stderr, jobs, messageText, arguments.verbose);
 
@@ -80,18 +92,46 @@ int main(int argc, char** argv) {
 
   TSpinConversionParameters parameters(x, y, w, q, [&] { return saveTypeIndex; });
   parameters.SetSpots(std::move(spots));
-  TCliReporter reporter(stdout, stderr, ::isatty(STDERR_FILENO) == 1, messageText);
-  try {
-    const TBatchOptions options{arguments.lossless, arguments.keepMetadata};
-    RunParallelBatch(arguments.files, parameters, reporter, jobs, options);
-  } catch (const TStandardOutputError& error) {
-    reporter.Finish();
-    std::fprintf(stderr, "glintmend-cli: %s\n", error.what());
-    return kFailed;
-  } catch (const std::exception& error) {
-    reporter.Failed(error);
-    return kFailed;
+  const TCliStreams streams{::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1, arguments.null,
+                            arguments.summary};
+  TCliReporter reporter(stdout, stderr, streams, messageText);
+  // The rules pass over these in silence; the command line says so.
+  for (const std::string& warning : IgnoredOptionWarnings(
+           arguments.options, {x.Position(), y.Position(), w.Position(), q.Position(), saveTypeIndex}))
+    reporter.Warning(warning);
+
+  TBatchOptions options;
+  options.lossless = arguments.lossless;
+  options.keepMetadata = arguments.keepMetadata;
+  options.outputDir = arguments.outputDir;
+  options.skipDone = arguments.skipDone;
+  options.keepGoing = arguments.keepGoing;
+  TWorkGate gate;
+  int status = kDone;
+  std::string outputError;  // stdout failed: said after the progress line is gone
+  const auto finish = [&](bool interrupted) {
+    reporter.Finish(interrupted);
+    if (!outputError.empty()) std::fprintf(stderr, "glintmend-cli: %s\n", outputError.c_str());
+  };
+  {
+    TInterruptSignals interrupts(gate);
+    try {
+      RunParallelBatch(arguments.files, parameters, reporter, jobs, options, &gate);
+    } catch (const TStandardOutputError& error) {
+      outputError = error.what();
+      status = kFailed;
+    } catch (const std::exception& error) {
+      reporter.Failed(error);
+      status = kFailed;
+    }
+    if (interrupts.Received() != 0) {
+      // What was in flight is dropped; what was named stays, whole.
+      finish(true);
+      return 128 + interrupts.Received();
+    }
   }
-  reporter.Finish();
+  finish(false);
+  if (status != kDone) return status;
+  if (reporter.EntryFailures() > 0) return kFailed;
   return reporter.JpgSaveErrors() > 0 ? kJpgSaveFailed : kDone;
 }

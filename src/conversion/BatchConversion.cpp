@@ -3,10 +3,13 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <string_view>
 
 #include "conversion/BatchEntry.h"
+#include "core/base/Errors.h"
 #include "core/files/FileIO.h"
+#include "core/files/OutputNames.h"
 
 namespace glintmend {
 
@@ -39,6 +42,48 @@ bool MayBeAnOutput(const std::string& source) {
   return ::lstat(source.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// skipDone: the names a fresh run into an empty output place would give,
+// in list order, each skipped source taking none; a source that is the
+// output of another listed source is skipped (and then takes no name, which
+// may move the names after it: the plan is made again until it holds).
+struct TDonePlan {
+  std::vector<std::string> names;     // empty for a skipped source
+  std::vector<std::string> doneAs;    // the name, when it is there already
+  std::vector<std::string> outputOf;  // the source this one is the output of
+};
+
+TDonePlan PlanDone(const std::vector<std::string>& files, const TBatchParameters& parameters) {
+  const std::size_t count = files.size();
+  TDonePlan plan{std::vector<std::string>(count), std::vector<std::string>(count), std::vector<std::string>(count)};
+  std::vector<bool> exists(count);
+  for (std::size_t i = 0; i < count; ++i) exists[i] = FileExists(files[i]);
+  for (std::size_t round = 0; round <= count; ++round) {
+    std::map<std::string, std::size_t> taken;  // full path of a name: its source
+    for (std::size_t i = 0; i < count; ++i) {
+      plan.names[i].clear();
+      if (!exists[i] || !plan.outputOf[i].empty()) continue;
+      const TConversionPlan conversion =
+          PlanConversion(SourceFormat(files[i]), parameters.saveType, parameters.options.lossless);
+      std::string name = FirstOutputName(files[i], conversion, parameters.options.outputDir);
+      while (taken.count(FullPath(name))) name = NextSaveName(name);
+      taken.emplace(FullPath(name), i);
+      plan.names[i] = std::move(name);
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!plan.outputOf[i].empty() || !exists[i]) continue;
+      const auto of = taken.find(FullPath(files[i]));
+      if (of == taken.end() || of->second == i) continue;
+      plan.outputOf[i] = files[of->second];
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (!plan.names[i].empty() && FileExists(plan.names[i])) plan.doneAs[i] = plan.names[i];
+  return plan;
+}
+
 }  // namespace
 
 bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParameters& parameters,
@@ -46,13 +91,11 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParamet
   if (files.empty()) return true;
   if (jobs == 0) jobs = 1;
   if (jobs > files.size()) jobs = unsigned(files.size());
-  // Only one job names its outputs in list order while it decodes: a JPEG
-  // source to BMP may then go straight into its file. One job runs on this
-  // thread, so the commit may use its buffers.
-  const bool streamBmpAtCommit = jobs == 1;
+  const TBatchOptions& options = parameters.options;
+  const TDonePlan done = options.skipDone ? PlanDone(files, parameters) : TDonePlan{};
 
   // Memory kept from file to file (a batch of like photos reuses it): each
-  // worker's, and each slot's prepared entry.
+  // worker's and each slot's prepared entry.
   std::vector<TEntryBuffers> workerBuffers(jobs);
   std::vector<TPreparedEntry> slots(std::size_t(jobs) + 1);
 
@@ -64,14 +107,26 @@ bool RunParallelBatch(const std::vector<std::string>& files, const TBatchParamet
                      const std::function<void()>& checkpoint) {
     TPreparedEntry& prepared = slots[slot];
     prepared.skipped = !FileExists(files[entry]);
-    if (!prepared.skipped)
-      PrepareEntry(files[entry], parameters, streamBmpAtCommit, workerBuffers[worker], prepared, checkpoint);
+    prepared.doneAs = options.skipDone ? done.doneAs[entry] : std::string();
+    prepared.outputOf = options.skipDone ? done.outputOf[entry] : std::string();
+    if (!prepared.skipped && prepared.doneAs.empty() && prepared.outputOf.empty())
+      PrepareEntry(files[entry], parameters, workerBuffers[worker], prepared, checkpoint);
   };
   work.begin = [&](std::size_t entry) { observer.Progress(entry, files.size(), files[entry]); };
   // Step 2, on this thread in list order: the output is named and written.
+  // keepGoing: an error of the entry's own (reading, decoding, writing) is
+  // told and the batch goes on; anything else (a cancel, no memory, the
+  // observer's own failure) still ends it.
   work.commit = [&](std::size_t entry, std::size_t slot, std::exception_ptr prepareError) {
-    if (prepareError) std::rethrow_exception(prepareError);
-    CommitEntry(files[entry], slots[slot], parameters, workerBuffers.front(), observer);
+    TPreparedEntry& prepared = slots[slot];
+    try {
+      if (prepareError) std::rethrow_exception(prepareError);
+      CommitEntry(files[entry], prepared, parameters, observer, options.skipDone ? done.names[entry] : std::string());
+    } catch (const Exception& error) {
+      prepared.streamed.reset();
+      if (!options.keepGoing) throw;
+      observer.EntryFailed(files[entry], error);
+    }
   };
   return RunOrderedWork(files.size(), jobs, work, gate);
 }

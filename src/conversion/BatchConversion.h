@@ -34,6 +34,17 @@ class TBatchObserver {
   virtual void LosslessRefused(const std::string& source, const std::exception& error) {
     JpgSaveError(source, error);
   }
+  // skipDone: the source is skipped, its output `doneAs` being there
+  // already as a file, or (doneAs empty) it being itself the output of the
+  // listed source `outputOf`.
+  virtual void SkippedDone(const std::string& /*source*/, const std::string& /*doneAs*/,
+                           const std::string& /*outputOf*/) {}
+  // keepGoing: the entry could not be read, decoded or written; nothing of
+  // it stays and the batch goes on.
+  virtual void EntryFailed(const std::string& /*source*/, const std::exception& /*error*/) {}
+  // A spot whose square lies wholly outside the picture (width x height):
+  // it repairs nothing there. Told before the entry's output.
+  virtual void SpotOutside(const std::string& /*source*/, const TSpot& /*spot*/, int /*width*/, int /*height*/) {}
 };
 
 // Options of a batch beside the specified conversion; all off by default.
@@ -45,6 +56,17 @@ struct TBatchOptions {
   // JPEG outputs encoded from a JPEG source carry its Exif, ICC, XMP and
   // comment segments (WithJpegMetadata).
   bool keepMetadata = false;
+  // The folder the outputs go to, named there by the same rule; empty:
+  // beside each source.
+  std::string outputDir{};
+  // Each source whose output a fresh run into an empty output place would
+  // name is there already as a file is skipped, and so is each source that
+  // is another listed source's output; the others get the names such a run
+  // gives them.
+  bool skipDone = false;
+  // An entry that cannot be read, decoded or written (a program error, not
+  // a failure of the machine) is told to EntryFailed and the batch goes on.
+  bool keepGoing = false;
 };
 
 // A batch's parameters, read once on the calling thread before the first
@@ -74,8 +96,9 @@ unsigned AvailableCpus();
 //  - Output names are made, and outputs written, in list order, each once
 //    every earlier entry is done: an entry listed twice gives img_ and then
 //    img__, and a JPEG save failure leaves its name to the next entry.
-//    Outputs are created exclusively: a name taken in the meantime passes
-//    on to the next one, and a failed write leaves no file.
+//    Outputs are written unnamed and named only when complete, never over
+//    anything: a name taken in the meantime passes on to the next one, and
+//    a failed, cancelled or killed write leaves nothing under a name.
 //  - An entry whose source may be an earlier entry's output (its name ends
 //    as outputs do, or it is a symbolic link) is read only once every
 //    earlier entry is done.
@@ -83,11 +106,11 @@ unsigned AvailableCpus();
 //    a JPEG output) is reported to the observer and the batch goes on.
 //    Every other error (loading, decoding, a BMP that cannot be created or
 //    written) leaves at its entry k, after the outputs of the entries
-//    before k: nothing of a later entry is ever written.
+//    before k: nothing of a later entry is ever written (keepGoing: it is
+//    told to EntryFailed and the batch goes on).
 //  - At most jobs + 1 entries are in flight (one with one job).
-//  - With one job, a JPEG source to BMP streams its rows into the output,
-//    named before decoding (StreamJpegToBmp); with more, it is gathered
-//    into a raster first. Both write the same bytes.
+//  - A JPEG source to BMP streams its rows into its output file as it is
+//    prepared (StreamJpegToBmp); the file is named at its turn.
 // The same files, names, bytes, observer calls and error whatever `jobs`.
 // Returns false when the gate cancelled the batch: the outputs written so
 // far stay, the files in flight are dropped.

@@ -15,9 +15,7 @@ enum class TConversionPlan {
   // never made (EncodeRepairedJpeg).
   JpegStreamedToJpeg,
   // Rows from the decoder through the repair into the BMP output, which is
-  // named before decoding (StreamJpegToBmp). Only a batch of one job can
-  // name an output that early; others gather the rows into a raster
-  // (LoadRepairedJpeg) and write it as RasterToBmp does.
+  // named once complete (StreamJpegToBmp).
   JpegStreamedToBmp,
   // The picture loaded, copied into a raster, repaired, written as BMP.
   RasterToBmp,

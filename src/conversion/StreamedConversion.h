@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/BatchConversion.h"
+#include "core/files/OutputFile.h"
 #include "core/pixels/ByteBuffer.h"
 #include "core/jpeg/StreamedJpegRepair.h"
 #include "core/pixels/Raster.h"
@@ -29,20 +30,15 @@ std::exception_ptr EncodeRepairedJpeg(const std::string& source, std::span<const
                                       int quality, TStreamBuffers& buffers, TByteBuffer& encoded,
                                       const std::function<void()>& checkpoint = {});
 
-// Reads a JPEG source into `raster`, repaired: the raster the picture
-// loader, the copy into a raster and the repair would give, with the same
-// errors, but without holding the decoded picture beside it.
-void LoadRepairedJpeg(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
-                      TBitmap& raster, const std::function<void()>& checkpoint = {});
-
 // Converts an existing JPEG source to a BMP output as the batch does, but
 // with each row written to its place in the file as soon as it is
-// repaired. The name is made before decoding (the batch writes nothing
-// meanwhile) and the file created once the header is read; a decoding
-// error removes it again, so only a complete output ever stays. Reading and
+// repaired. The file is made unnamed in the folder of `candidate` once the
+// header is read, and handed back complete, still unnamed: the batch names
+// it in list order (TOutputFile::Commit), so any number of them can be
+// written at once and only a complete output is ever named. Reading and
 // decoding errors leave first, then the writer's (the file cannot be
 // created or written), as they would after the whole raster was made.
-void StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, TStreamBuffers& buffers,
-                     TBatchObserver& observer);
+TOutputFile StreamJpegToBmp(const std::string& source, std::span<const TSpot> spots, const std::string& candidate,
+                            TStreamBuffers& buffers, const std::function<void()>& checkpoint = {});
 
 }  // namespace glintmend

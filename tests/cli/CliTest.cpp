@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 
 #include "CliRun.h"
 
@@ -153,7 +156,7 @@ TEST(Cli, ErrorsSpeakEnglishWhenTheUserDoes) {
   for (const Case& c : cases) {
     TFixture f;
     testing::WriteFile(f / "notes.txt", "");
-    const TRun run = RunCli(f.dir, {"img.bmp", "notes.txt"}, -1, nullptr, c.environment);
+    const TRun run = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "notes.txt"}, -1, nullptr, c.environment);
     EXPECT_EQ(run.status, 1) << c.environment.front();
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"img_.bmp"});
     EXPECT_EQ(run.err, c.err) << c.environment.front();
@@ -322,7 +325,10 @@ TEST(Cli, LosslessAndKeepMetadata) {
   const TRun lossless = RunCli(f.dir, {"X=100", "Y=70", "W=9", "T=0", "--lossless", "photo.jpg", "cmyk.jpg", "img.bmp"});
   EXPECT_EQ(lossless.status, 3);
   EXPECT_EQ(lossless.OutLines(), (std::vector<std::string>{"photo_.jpg", "img_.bmp"}));
-  EXPECT_EQ(lossless.err, "glintmend-cli: cmyk.jpg: not repaired losslessly: CMYK/YCCK の JPEG は無劣化で修正できません\n");
+  // The spot lies outside the small bitmap: said, and the bitmap written.
+  EXPECT_EQ(lossless.err,
+            "glintmend-cli: cmyk.jpg: not repaired losslessly: CMYK/YCCK の JPEG は無劣化で修正できません\n"
+            "glintmend-cli: warning: img.bmp: spot X=100 Y=70 W=9 lies outside the picture (7x7): nothing repaired there\n");
   const std::vector<std::uint8_t> source(photo.begin(), photo.end());
   const TSpot spot{100, 70, 9};
   const std::vector<std::uint8_t> repaired = RepairJpegLosslessly(source, std::span<const TSpot>(&spot, 1));
@@ -342,9 +348,15 @@ TEST(Cli, HelpAndVersion) {
   TScratchDir dir;
   const TRun help = RunCli(dir, {"img.bmp", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--jobs N] [--] FILE...\n", 0), 0u);
-  EXPECT_NE(help.out.find("\n  --lossless "), std::string::npos);
-  EXPECT_NE(help.out.find("\n  --keep-metadata\n"), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: glintmend-cli [X=n] [Y=n] [W=n] [T=n] [Q=n] [--spot X,Y,W]... [--spots FILE]...\n", 0),
+            0u);
+  // Every option is in the usage lines and explained below them.
+  const std::string usage = help.out.substr(0, help.out.find("\nRepairs"));
+  for (const char* option : {"--spot", "--spots", "--lossless", "--keep-metadata", "-o DIR", "--skip-done", "-k",
+                             "--summary", "-0", "--jobs N", "--detect", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_NE(help.out.find(option, usage.size()), std::string::npos) << option;
+  }
   const TRun version = RunCli(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("glintmend-cli ", 0), 0u);
@@ -358,7 +370,7 @@ TEST(Cli, ShowsProgressOnATerminal) {
   ASSERT_EQ(unlockpt(master), 0);
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  const TRun run = RunCli(f.dir, {"img.bmp", "other.bmp"}, terminal);
+  const TRun run = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "gone\033[2J\n.bmp", "other.bmp"}, terminal);
   close(terminal);
   std::string shown;
   char buffer[4096];
@@ -366,10 +378,205 @@ TEST(Cli, ShowsProgressOnATerminal) {
   close(master);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"img_.bmp", "other_.bmp"}));
-  EXPECT_NE(shown.find("[0/2] img.bmp"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("[1/2] other.bmp"), std::string::npos) << shown;
-  // The line is taken away at the end.
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+  EXPECT_NE(shown.find("[0/3] img.bmp"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[2/3] other.bmp"), std::string::npos) << shown;
+  // A path's control characters are shown quoted, never sent to the terminal.
+  EXPECT_NE(shown.find("glintmend-cli: 'gone'$'\\E''[2J'$'\\n''.bmp': skipped, no such file"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\033[2J"), std::string::npos) << shown;
+  // The line is taken away at the end, and the summary follows.
+  EXPECT_NE(shown.find("\r\033[Kglintmend-cli: 2 written, 1 skipped, 0 failed\r\n"), std::string::npos) << shown;
+}
+
+// Each mistake in the new options is a usage error: exit status 2, nothing
+// on stdout and nothing written.
+TEST(Cli, OptionErrorsWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string noFolder = SystemErrorText(ENOENT);
+  const Case cases[] = {
+      {{"-o", "missing", "img.bmp"}, "-o missing: " + noFolder},
+      {{"-omissing", "img.bmp"}, "-o missing: " + noFolder},
+      {{"--output-dir", "missing/deeper", "img.bmp"}, "--output-dir missing/deeper: " + noFolder},
+      {{"--output-dir=img.bmp", "img.bmp"}, "--output-dir img.bmp: not a folder"},
+      {{"img.bmp", "-o"}, "-o needs a folder"},
+      {{"--output-dir=", "img.bmp"}, "--output-dir needs a folder"},
+      {{"--detect", "-k", "img.bmp"}, "--detect converts nothing: --keep-going cannot go with it"},
+      {{"--detect", "--summary", "img.bmp"}, "--detect converts nothing: --summary cannot go with it"},
+      {{"--detect", "-o", ".", "img.bmp"}, "--detect converts nothing: --output-dir cannot go with it"},
+      {{"--detect", "--skip-done", "img.bmp"}, "--detect converts nothing: --skip-done cannot go with it"},
+      {{"--detect", "-0", "img.bmp"}, "--detect converts nothing: --null cannot go with it"},
+      {{"-k0", "img.bmp"}, "unknown option -k0"},
+      {{"--jobs", "1025", "img.bmp"}, "--jobs 1025: expected a number from 1 to 1024"},
+  };
+  for (const Case& c : cases) {
+    TFixture f;
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(f.dir.Path())) before.insert(entry.path().filename());
+    const TRun run = RunCli(f.dir, c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err.rfind("glintmend-cli: " + c.message, 0), 0u) << run.err;
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(f.dir.Path())) after.insert(entry.path().filename());
+    EXPECT_EQ(after, before) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace glintmend
+
+namespace glintmend {
+namespace {
+
+// -o with two sources of one base name from different folders, then
+// --skip-done over the folder holding those outputs: nothing more is
+// written, and the run again without -o over sources and their earlier
+// outputs (x_.bmp listed with x.bmp) skips exactly those.
+TEST(Cli, OutputFolderAndSkipDone) {
+  TFixture f;
+  std::filesystem::create_directory(f / "a");
+  std::filesystem::create_directory(f / "out");
+  std::filesystem::copy_file(f / "img.bmp", f / "a/img.bmp");
+  const std::vector<std::string> sources = {"img.bmp", "a/img.bmp", "other.bmp"};
+  std::vector<std::string> args = {"X=3", "Y=3", "W=3", "-o", "out"};
+  args.insert(args.end(), sources.begin(), sources.end());
+  const TRun first = RunCli(f.dir, args);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.OutLines(), (std::vector<std::string>{"out/img_.bmp", "out/img__.bmp", "out/other_.bmp"}));
+  EXPECT_EQ(testing::FolderEntries(f / "a"), std::vector<std::string>{"img.bmp"});
+
+  // Done: every source skipped, each named with its output.
+  args.insert(args.begin(), "--skip-done");
+  const TRun again = RunCli(f.dir, args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err,
+            "glintmend-cli: img.bmp: skipped, done as out/img_.bmp\n"
+            "glintmend-cli: a/img.bmp: skipped, done as out/img__.bmp\n"
+            "glintmend-cli: other.bmp: skipped, done as out/other_.bmp\n");
+
+  // One output lost: only it is written again, under its own name.
+  const std::string before = ReadFile(f / "out/img__.bmp");
+  std::filesystem::remove(f / "out/img__.bmp");
+  const TRun rerun = RunCli(f.dir, args);
+  EXPECT_EQ(rerun.OutLines(), std::vector<std::string>{"out/img__.bmp"});
+  EXPECT_EQ(ReadFile(f / "out/img__.bmp"), before);
+
+  // Beside the sources, with earlier outputs among the files listed (a
+  // shell's *.bmp): those are no sources, and the summary counts it all.
+  const TRun beside = RunCli(f.dir, {"X=3", "Y=3", "W=3", "img.bmp", "other.bmp"});
+  EXPECT_EQ(beside.OutLines(), (std::vector<std::string>{"img_.bmp", "other_.bmp"}));
+  const TRun star = RunCli(f.dir, {"--skip-done", "--summary", "X=3", "Y=3", "W=3", "img.bmp", "img_.bmp", "other.bmp",
+                                   "other_.bmp", "text.bmp"});
+  EXPECT_EQ(star.status, 1);
+  EXPECT_EQ(star.out, "");
+  EXPECT_EQ(star.err.substr(0, star.err.find("text.bmp:")),
+            "glintmend-cli: img.bmp: skipped, done as img_.bmp\n"
+            "glintmend-cli: img_.bmp: skipped, the output of img.bmp\n"
+            "glintmend-cli: other.bmp: skipped, done as other_.bmp\n"
+            "glintmend-cli: other_.bmp: skipped, the output of other.bmp\n"
+            "glintmend-cli: ");
+  EXPECT_NE(star.err.find("\nglintmend-cli: 0 written, 4 skipped, 1 failed\n"), std::string::npos) << star.err;
+}
+
+// -k: every failing file is told with its path and reason, the others are
+// written, and the status is 1 even with JPEG save failures beside.
+TEST(Cli, KeepGoingReportsEachFailureAndGoesOn) {
+  TFixture f;
+  std::filesystem::create_directory(f / "photo_.jpg");  // a JPEG that cannot be saved
+  const TRun run = RunCli(f.dir, {"-k", "--summary", "T=1", "X=3", "Y=3", "W=3", "text.bmp", "img.bmp", "text.jpg",
+                                  "photo.jpg", "other.bmp"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"img_.jpg", "other_.jpg"}));
+  for (const char* line : {"glintmend-cli: text.bmp: ビットマップイメージが不正です\n", "glintmend-cli: text.jpg: JPEG エラー #53\n",
+                           "Jpg_Save_Error: photo_.jpg", "glintmend-cli: 2 written, 0 skipped, 3 failed\n"})
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+}
+
+// Mistakes that the option rules pass over are said; -0 ends each path
+// with NUL; more jobs than CPUs by far are warned of.
+TEST(Cli, WarningsAndNullEnds) {
+  TFixture f;
+  const TRun run = RunCli(f.dir, {"-0", "--jobs", "1024", "X=27310", "Q=0", "T=2", "W=2", "T=jpeg", "X=3", "Y=3",
+                                  "W=3", "img.bmp", "other.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string("img_.bmp\0other_.bmp\0", 20));
+  for (const char* line : {"X=27310 ignored (X is 1 to 9999); X=3 in force\n", "Q=0 ignored (Q is 1 to 100); Q=90 in force\n",
+                           "T=2 ignored (T is 0 or 1); T=0 in force\n", "W=2 ignored (W is 3 to 99); W=3 in force\n",
+                           "T=jpeg read as T=0 (no number); T=0 in force\n", "warning: --jobs 1024 is more than 4 times"})
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+}
+
+// Ctrl+C while the first output is being reported (stdout is a full pipe,
+// so the run waits there): the run stops with 130 and "interrupted", what
+// is named is whole, and a --skip-done rerun completes the set with the
+// bytes of an uninterrupted run.
+TEST(Cli, InterruptedRunStopsAndARerunCompletesIt) {
+  TFixture f;
+  std::filesystem::create_directory(f / "out");
+  std::filesystem::create_directory(f / "reference");
+  std::vector<std::string> sources;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    std::filesystem::copy_file(f / "photo.jpg", f / name);
+    sources.push_back(name);
+  }
+  std::vector<std::string> args = {"X=3", "Y=3", "W=3", "--jobs", "2", "-o"};
+  std::vector<std::string> reference = args;
+  reference.push_back("reference");
+  reference.insert(reference.end(), sources.begin(), sources.end());
+  ASSERT_EQ(RunCli(f.dir, reference).status, 0);
+
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  ::fcntl(pipe[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (::write(pipe[1], filler.data(), filler.size()) > 0) {}
+  ::fcntl(pipe[1], F_SETFL, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, (f / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, f.dir.Path().c_str());
+  std::vector<std::string> run = args;
+  run.push_back("out");
+  run.insert(run.end(), sources.begin(), sources.end());
+  std::vector<char*> argv{const_cast<char*>(testing::kProgram.c_str())};
+  for (std::string& arg : run) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, testing::kProgram.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  // Once the signals are the batch's own (blocked in the main thread).
+  const auto blocked = [&] {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigBlk:", 0) == 0) return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1) != 0;
+    return false;
+  };
+  for (int i = 0; i < 2000 && !blocked(); ++i) ::usleep(5000);
+  ::kill(pid, SIGINT);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const std::string err = ReadFile(f / ".err");
+  EXPECT_NE(err.find(" written, 0 skipped, 0 failed, interrupted\n"), std::string::npos) << err;
+  const std::vector<std::string> named = testing::FolderEntries(f / "out");
+  EXPECT_LT(named.size(), sources.size());
+  for (const std::string& name : named) EXPECT_EQ(ReadFile(f / ("out/" + name)), ReadFile(f / ("reference/" + name)));
+
+  run.insert(run.begin(), "--skip-done");
+  EXPECT_EQ(RunCli(f.dir, run).status, 0);
+  EXPECT_EQ(testing::FolderEntries(f / "out"), testing::FolderEntries(f / "reference"));
+  for (const std::string& name : testing::FolderEntries(f / "reference"))
+    EXPECT_EQ(ReadFile(f / ("out/" + name)), ReadFile(f / ("reference/" + name))) << name;
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(BmpRowWriter, AFileNotFinishedIsRemovedAndCreationFailsAsForEveryOutput) {
     TBmpRowWriter writer(dir / "given up.bmp");
     writer.Start(raster, 10, 10);
     writer.Rows(raster, 0, 4);
-    EXPECT_TRUE(std::filesystem::exists(dir / "given up.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "given up.bmp"));  // named only when finished
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "given up.bmp"));
 

@@ -1,9 +1,14 @@
-// Outputs never overwrite or write through what is at their name, and a
-// failure never leaves a cut-short file.
+// Outputs never overwrite or write through what is at their name, and
+// neither a failure nor a kill leaves a cut-short file under a name. Each
+// test runs with unnamed files (O_TMPFILE) and with the hidden names of a
+// file system that has none.
 #include "core/files/OutputFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <filesystem>
@@ -32,6 +37,15 @@ std::string Written(TOutputFile file, const std::string& bytes) {
   return file.Path();
 }
 
+// Runs each test once with unnamed files and once without.
+class OutputFileModes : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { output_file_testing::SetUnnamedFiles(GetParam()); }
+  void TearDown() override { output_file_testing::SetUnnamedFiles(true); }
+};
+INSTANTIATE_TEST_SUITE_P(, OutputFileModes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "HiddenName"; });
+
 // Every entry of the folder by name, links not followed.
 std::set<std::string> Entries(const TScratchDir& dir) {
   std::set<std::string> names;
@@ -45,7 +59,7 @@ TEST(NextSaveName, PutsOneMoreUnderscoreBeforeTheLastDotOfTheName) {
   EXPECT_EQ(NextSaveName("/a.d/img"), "/a.d/img_");
 }
 
-TEST(OutputFileCreateNew, TakesTheNextNameForEveryFileOrLinkInTheWay) {
+TEST_P(OutputFileModes, CreateNewTakesTheNextNameForEveryFileOrLinkInTheWay) {
   TScratchDir dir;
   WriteFile(dir / "target", "mine");
   fs::create_directory(dir / "folder");
@@ -86,7 +100,7 @@ TEST(OutputFileCreateNew, TakesTheNextNameForEveryFileOrLinkInTheWay) {
   }
 }
 
-TEST(OutputFileCreateNew, ADirectoryAtTheNameIsTheCreationError) {
+TEST_P(OutputFileModes, CreateNewADirectoryAtTheNameIsTheCreationError) {
   TScratchDir dir;
   fs::create_directory(dir / "img_.bmp");
   try {
@@ -99,7 +113,7 @@ TEST(OutputFileCreateNew, ADirectoryAtTheNameIsTheCreationError) {
 }
 
 // Threads stand in for runs at the same time: each gets a name of its own.
-TEST(OutputFileCreateNew, CreatorsAtTheSameTimeGetDifferentNames) {
+TEST_P(OutputFileModes, CreateNewCreatorsAtTheSameTimeGetDifferentNames) {
   TScratchDir dir;
   constexpr int kThreads = 4, kEach = 25;
   std::vector<std::vector<std::string>> names(kThreads);
@@ -119,7 +133,7 @@ TEST(OutputFileCreateNew, CreatorsAtTheSameTimeGetDifferentNames) {
   EXPECT_EQ(all.size(), std::size_t(kThreads * kEach));
 }
 
-TEST(OutputFileReplace, ReplacesTheEntryItselfAndNeverWritesThroughALink) {
+TEST_P(OutputFileModes, ReplaceReplacesTheEntryItselfAndNeverWritesThroughALink) {
   TScratchDir dir;
   WriteFile(dir / "target", "mine");
   WriteFile(dir / "__test__.bmp", "old");
@@ -136,7 +150,7 @@ TEST(OutputFileReplace, ReplacesTheEntryItselfAndNeverWritesThroughALink) {
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"__test__.bmp", "__test__.jpg", "dangling.bmp", "fresh.bmp", "target"}));
 }
 
-TEST(OutputFileReplace, ADirectoryInTheWayIsTheCreationErrorAndLeavesNothing) {
+TEST_P(OutputFileModes, ReplaceADirectoryInTheWayIsTheCreationErrorAndLeavesNothing) {
   TScratchDir dir;
   fs::create_directory(dir / "__test__.bmp");
   TOutputFile file = TOutputFile::Replace(dir / "__test__.bmp");
@@ -150,7 +164,7 @@ TEST(OutputFileReplace, ADirectoryInTheWayIsTheCreationErrorAndLeavesNothing) {
   EXPECT_EQ(Entries(dir), std::set<std::string>{"__test__.bmp"});
 }
 
-TEST(OutputFile, AFailedWriteLeavesNothingAndTellsThePathAndTheReason) {
+TEST_P(OutputFileModes, AFailedWriteLeavesNothingAndTellsThePathAndTheReason) {
   const std::string big(64 * 1024, 'x');
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "replacing" : "new");
@@ -175,16 +189,85 @@ TEST(OutputFile, AFailedWriteLeavesNothingAndTellsThePathAndTheReason) {
   }
 }
 
-TEST(OutputFile, AFileNeverCommittedIsRemoved) {
+TEST_P(OutputFileModes, NothingIsNamedUntilCommittedAndAFileNeverCommittedLeavesNothing) {
   TScratchDir dir;
   {
     TOutputFile created = TOutputFile::CreateNew(dir / "img_.bmp");
     TOutputFile replacing = TOutputFile::Replace(dir / "__test__.bmp");
     created.Write("part", 4);
     replacing.Write("part", 4);
-    EXPECT_TRUE(fs::exists(dir / "img_.bmp"));
+    for (const std::string& name : Entries(dir)) EXPECT_EQ(name[0], '.') << name;
+    if (GetParam()) {
+      EXPECT_TRUE(Entries(dir).empty());
+    }
   }
   EXPECT_TRUE(Entries(dir).empty());
+}
+
+// The name is chosen when the file is complete: one taken meanwhile (by
+// another run, or by a folder) is passed by, or is the creation error.
+TEST_P(OutputFileModes, ANameTakenWhileWritingIsPassedByAtCommit) {
+  TScratchDir dir;
+  TOutputFile file = TOutputFile::CreateNew(dir / "img_.bmp");
+  file.Write("new", 3);
+  WriteFile(dir / "img_.bmp", "theirs");
+  fs::create_symlink(dir / "nowhere", dir / "img__.bmp");
+  file.Commit();
+  EXPECT_EQ(file.Path(), dir / "img___.bmp");
+  EXPECT_EQ(ReadFile(dir / "img___.bmp"), "new");
+  EXPECT_EQ(ReadFile(dir / "img_.bmp"), "theirs");
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"img_.bmp", "img__.bmp", "img___.bmp"}));
+
+  TOutputFile blocked = TOutputFile::CreateNew(dir / "x_.bmp");
+  blocked.Write("new", 3);
+  fs::create_directory(dir / "x_.bmp");
+  EXPECT_THROW(blocked.Commit(), EFCreateError);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"img_.bmp", "img__.bmp", "img___.bmp", "x_.bmp"}));
+}
+
+// The process killed at a fixed point of the writing: a name holds a whole
+// file or nothing. Unnamed files leave nothing else; a hidden name may stay
+// (a kill is no way out the program controls), never under an output name.
+TEST_P(OutputFileModes, AKillAtAnyWriteLeavesNoFileCutShortUnderAName) {
+  const std::string part(1000, 'x');
+  constexpr int kWrites = 4;
+  for (int killAt = 1; killAt <= kWrites + 1; ++killAt) {
+    SCOPED_TRACE(killAt);
+    TScratchDir dir;
+    WriteFile(dir / "__test__.bmp", "old");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int writes, stopAt;
+      writes = 0;
+      stopAt = killAt;
+      output_file_testing::SetWriteHook([] {
+        if (++writes == stopAt) ::raise(SIGKILL);
+      });
+      for (const char* name : {"img_.bmp", "__test__.bmp"}) {
+        TOutputFile file = std::string(name) == "img_.bmp" ? TOutputFile::CreateNew(dir / name)
+                                                           : TOutputFile::Replace(dir / name);
+        for (int i = 0; i < kWrites / 2; ++i) file.Write(part.data(), part.size());
+        file.Commit();
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const bool killed = killAt <= kWrites;
+    EXPECT_EQ(WIFSIGNALED(status), killed);
+    const std::string whole = part + part;
+    EXPECT_EQ(fs::exists(dir / "img_.bmp"), killAt > kWrites / 2);
+    if (fs::exists(dir / "img_.bmp")) {
+      EXPECT_EQ(ReadFile(dir / "img_.bmp"), whole);
+    }
+    EXPECT_EQ(ReadFile(dir / "__test__.bmp"), killed ? "old" : whole);
+    for (const std::string& name : Entries(dir)) {
+      if (name == "img_.bmp" || name == "__test__.bmp") continue;
+      EXPECT_FALSE(GetParam()) << name << " left with unnamed files";
+      EXPECT_EQ(name[0], '.') << name;
+    }
+  }
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST(SpotFile, MalformedLinesAndValuesOutOfRangeNameFileAndLine) {
       {"X=1 Y=10000 W=3", "Y=10000 is out of range (1 to 9999)"},
       {"X=1 Y=2 W=2", "W=2 is out of range (3 to 99)"},
       {"X=1 Y=2 W=100", "W=100 is out of range (3 to 99)"},
-      {"X=99999999999999999999 Y=2 W=3", "is out of range (1 to 9999)"},
+      {"X=99999999999999999999 Y=2 W=3", "X=99999999999999999999 is out of range (1 to 9999)"},
+      {"X=1 Y=00000000000000010000 W=3", "Y=00000000000000010000 is out of range (1 to 9999)"},
   };
   for (const Case& c : cases) {
     const std::string text = "# first\nX=5 Y=5 W=5\n" + c.line + "\nX=6 Y=6 W=6\n";

@@ -9,7 +9,8 @@
 
 namespace glintmend {
 
-TBmpRowWriter::TBmpRowWriter(std::string candidate) : candidate_(std::move(candidate)) {}
+TBmpRowWriter::TBmpRowWriter(std::string candidate, bool nameWhenFinished)
+    : candidate_(std::move(candidate)), nameWhenFinished_(nameWhenFinished) {}
 
 TBmpRowWriter::~TBmpRowWriter() = default;
 
@@ -44,7 +45,14 @@ void TBmpRowWriter::Rows(const TBitmap& rows, int first, int count) {
 
 void TBmpRowWriter::Finish() {
   if (!file_ || next_ != height_) throw EWriteError(Path(), EINVAL);
-  file_->Commit();
+  if (nameWhenFinished_) file_->Commit();
+}
+
+TOutputFile TBmpRowWriter::TakeFile() {
+  if (!file_ || next_ != height_) throw EWriteError(Path(), EINVAL);
+  TOutputFile file = std::move(*file_);
+  file_.reset();
+  return file;
 }
 
 }  // namespace glintmend

@@ -15,13 +15,13 @@ namespace glintmend {
 // The file holds WriteBmp's bytes for the same raster.
 //
 // Start creates the file as a new output (TOutputFile::CreateNew from the
-// candidate name: EFCreateError) and Finish commits it; writes fail with
-// EWriteError. A file that was started but never finished (a write failed,
-// or the caller gave up on the image) is removed: nothing half-written
-// stays.
+// candidate name: EFCreateError) and Finish commits it, or, when it is not
+// to be named yet, leaves it to TakeFile; writes fail with EWriteError. A
+// file that was started but never finished (a write failed, or the caller
+// gave up on the image) is dropped: nothing half-written is ever named.
 class TBmpRowWriter final : public TRowSink {
  public:
-  explicit TBmpRowWriter(std::string candidate);
+  explicit TBmpRowWriter(std::string candidate, bool nameWhenFinished = true);
   TBmpRowWriter(const TBmpRowWriter&) = delete;
   TBmpRowWriter& operator=(const TBmpRowWriter&) = delete;
   ~TBmpRowWriter() override;
@@ -32,9 +32,12 @@ class TBmpRowWriter final : public TRowSink {
 
   // The output's name once started: the candidate, or the next free one.
   const std::string& Path() const noexcept;
+  // The finished file, still unnamed (nameWhenFinished false).
+  TOutputFile TakeFile();
 
  private:
   std::string candidate_;
+  bool nameWhenFinished_;
   std::optional<TOutputFile> file_;
   int height_ = 0;
   int next_ = 0;  // the next row to come

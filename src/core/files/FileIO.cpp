@@ -174,6 +174,13 @@ void TFileWriter::GatherAt(off_t offset, const struct iovec* pieces, std::size_t
   }
 }
 
+void TFileWriter::Sync() {
+  if (fd_ < 0) Failed(EBADF);
+  Flush();
+  while (::fsync(fd_) != 0)
+    if (errno != EINTR) Failed(errno);
+}
+
 void TFileWriter::Close() {
   if (fd_ < 0) return;
   Flush();

@@ -48,8 +48,11 @@ class TFileWriter {
   // The same at a place of the file, after what is buffered; the file's
   // position does not move.
   void WriteGatherAt(std::uint64_t offset, const struct iovec* pieces, std::size_t count);
+  // Flushes and makes the bytes durable (fsync); EWriteError on failure.
+  void Sync();
   // Flushes and closes; reports a failure as EWriteError.
   void Close();
+  int Descriptor() const noexcept { return fd_; }
 
  private:
   void Flush();

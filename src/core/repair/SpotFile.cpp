@@ -51,6 +51,7 @@ bool ParseLine(std::string_view line, const std::string& where, TSpot& spot) {
     return ESpotFileError(where + ": expected X=<x> Y=<y> W=<w>, optionally followed by # and a comment");
   };
   long values[3];
+  std::string_view written[3];  // the digits as the file has them, for messages
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
       const std::size_t before = at;
@@ -59,14 +60,16 @@ bool ParseLine(std::string_view line, const std::string& where, TSpot& spot) {
     }
     if (line.substr(at, 2) != std::string{kFields[i].name, '='}) throw malformed();
     at += 2;
+    const std::size_t digits = at;
     if (!ReadDecimal(line, at, values[i])) throw malformed();
+    written[i] = line.substr(digits, at - digits);
   }
   SkipBlanks(line, at);
   if (at != line.size() && line[at] != '#') throw malformed();
   for (int i = 0; i < 3; ++i) {
     const TParameterRange& range = kFields[i].range;
     if (!InRange(values[i], range))
-      throw ESpotFileError(where + ": " + kFields[i].name + "=" + std::to_string(values[i]) +
+      throw ESpotFileError(where + ": " + kFields[i].name + "=" + std::string(written[i]) +
                            " is out of range (" + std::to_string(range.min) + " to " +
                            std::to_string(range.max) + ")");
   }
