@@ -98,54 +98,72 @@ class TScanDecoder {
   }
 
   // libjpeg's reading of a refinement: each coefficient already nonzero
-  // takes a correction bit wherever the coding passes it.
+  // takes a correction bit wherever the coding passes it. The coefficients
+  // already nonzero are held as a mask in zigzag order, so that a zero run
+  // is found, and its correction bits read, a stretch at a time.
   bool AcRefine(TBitReader& reader, TScanState& state, JCOEF* block) const {
-    const int plus = 1 << header_.Al, minus = -plus;
-    auto correct = [&](JCOEF& coefficient) {
-      if (Bits(reader, 1) && (coefficient & plus) == 0) coefficient = JCOEF(coefficient + (coefficient >= 0 ? plus : minus));
-    };
-    int k = header_.Ss;
+    const int Ss = header_.Ss, Se = header_.Se;
+    std::uint64_t history = 0;
+    for (int k = Ss; k <= Se; ++k) history |= std::uint64_t(block[kZigzagToNatural[std::size_t(k)]] != 0) << k;
+    const std::uint64_t band = From(Ss) & ~From(Se + 1);
+    int k = Ss;
     if (state.endOfBandRun == 0) {
       const THuffmanCode& ac = *ac_[0];
-      for (; k <= header_.Se; ++k) {
+      while (k <= Se) {
         const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
         if (!d.length) return false;
         reader.Skip(d.length);
-        int run = d.symbol >> 4;
-        const int size = d.symbol & 15;
-        int value = 0;
+        const int run = d.symbol >> 4, size = d.symbol & 15;
+        bool negative = false;
         if (size) {
           if (size != 1) return false;
-          value = Bits(reader, 1) ? plus : minus;
+          negative = Bits(reader, 1) == 0;
         } else if (run != 15) {
           state.endOfBandRun = (1u << run) + Bits(reader, run);
           break;
         }
-        // Past `run` zero coefficients (correcting the nonzero ones on the
-        // way) to where the new one goes.
-        for (; k <= header_.Se; ++k) {
-          JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
-          if (coefficient != 0) {
-            correct(coefficient);
-          } else {
-            if (run == 0) break;
-            --run;
-          }
+        // Past `run` zero coefficients, correcting the nonzero ones on the
+        // way, to the zero one where the new one goes (or that ends a run
+        // of sixteen).
+        std::uint64_t zeros = ~history & band & From(k);
+        for (int i = 0; i < run && zeros; ++i) zeros &= zeros - 1;
+        const int p = zeros ? __builtin_ctzll(zeros) : Se + 1;
+        Correct(reader, block, history & From(k) & ~From(p));
+        if (size) {
+          if (p > Se) return false;
+          block[kZigzagToNatural[std::size_t(p)]] = JCOEF(negative ? -(1 << header_.Al) : 1 << header_.Al);
+          history |= std::uint64_t(1) << p;
         }
-        if (value) {
-          if (k > header_.Se) return false;
-          block[kZigzagToNatural[std::size_t(k)]] = JCOEF(value);
-        }
+        k = p + 1;
       }
     }
     if (state.endOfBandRun) {
-      for (; k <= header_.Se; ++k) {
-        JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
-        if (coefficient != 0) correct(coefficient);
-      }
+      Correct(reader, block, history & band & From(k));
       --state.endOfBandRun;
     }
     return true;
+  }
+
+  // Bits k to 63.
+  static std::uint64_t From(int k) { return k >= 64 ? 0 : ~std::uint64_t(0) << k; }
+
+  // A correction bit for each coefficient of `nonzero` (zigzag positions),
+  // in order, read up to 24 at a time.
+  void Correct(TBitReader& reader, JCOEF* block, std::uint64_t nonzero) const {
+    const int plus = 1 << header_.Al;
+    while (nonzero) {
+      const int n = std::min(__builtin_popcountll(nonzero), 24);
+      std::uint32_t bits = reader.Peek();
+      reader.Skip(n);
+      for (int i = 0; i < n; ++i, bits <<= 1) {
+        const int k = __builtin_ctzll(nonzero);
+        nonzero &= nonzero - 1;
+        if (bits & 0x80000000u) {
+          JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
+          if ((coefficient & plus) == 0) coefficient = JCOEF(coefficient + (coefficient >= 0 ? plus : -plus));
+        }
+      }
+    }
   }
 
   const TScanHeader& header_;
