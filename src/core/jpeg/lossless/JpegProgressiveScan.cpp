@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ctime>
+#include <cstdio>
 
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
@@ -22,16 +24,24 @@ struct TScanState {
   unsigned endOfBandRun = 0;
 };
 
+// Bits k to 63.
+inline std::uint64_t From(int k) { return k >= 64 ? 0 : ~std::uint64_t(0) << k; }
+
+// Reads one kind of scan block by block. Each block comes with the mask of
+// its AC coefficients already nonzero, in zigzag order (bit k for
+// coefficient k), which AC scans keep up to date: a refinement finds its
+// zero runs and reads its correction bits through it, a stretch at a time.
+template <bool kDc, bool kRefinement>
 class TScanDecoder {
  public:
-  TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, std::vector<const THuffmanCode*> ac)
-      : header_(header), dc_(std::move(dc)), ac_(std::move(ac)) {}
+  TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, const THuffmanCode* ac)
+      : header_(header), dc_(std::move(dc)), ac_(ac) {}
 
   // One block of scan component `index`: `block` holds what the scans
   // before left, 64 coefficients in natural order.
-  bool Block(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block) const {
-    if (header_.IsDc()) return header_.IsRefinement() ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
-    return header_.IsRefinement() ? AcRefine(reader, state, block) : AcFirst(reader, state, block);
+  bool Block(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block, std::uint64_t& nonzero) const {
+    if constexpr (kDc) return kRefinement ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
+    else return kRefinement ? AcRefine(reader, state, block, nonzero) : AcFirst(reader, state, block, nonzero);
   }
 
  private:
@@ -59,12 +69,12 @@ class TScanDecoder {
     return true;
   }
 
-  bool AcFirst(TBitReader& reader, TScanState& state, JCOEF* block) const {
+  bool AcFirst(TBitReader& reader, TScanState& state, JCOEF* block, std::uint64_t& nonzero) const {
     if (state.endOfBandRun) {
       --state.endOfBandRun;
       return true;
     }
-    const THuffmanCode& ac = *ac_[0];
+    const THuffmanCode& ac = *ac_;
     for (int k = header_.Ss; k <= header_.Se; ++k) {
       // A whole symbol with its value in the first bits, most of the time.
       if (const std::int32_t fast = ac.FastSymbol(reader.Peek())) {
@@ -77,6 +87,7 @@ class TScanDecoder {
         k += (fast >> 8) & 15;
         if (k > header_.Se) return false;
         block[kZigzagToNatural[std::size_t(k)]] = JCOEF((fast >> 16) * (1 << header_.Al));
+        nonzero |= std::uint64_t(1) << k;
         continue;
       }
       const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
@@ -87,6 +98,7 @@ class TScanDecoder {
         k += run;
         if (k > header_.Se || size > 10) return false;
         block[kZigzagToNatural[std::size_t(k)]] = JCOEF(ExtendValue(Bits(reader, size), size) * (1 << header_.Al));
+        nonzero |= std::uint64_t(1) << k;
       } else if (run == 15) {
         k += 15;
       } else {
@@ -98,77 +110,185 @@ class TScanDecoder {
   }
 
   // libjpeg's reading of a refinement: each coefficient already nonzero
-  // takes a correction bit wherever the coding passes it. The coefficients
-  // already nonzero are held as a mask in zigzag order, so that a zero run
-  // is found, and its correction bits read, a stretch at a time.
-  bool AcRefine(TBitReader& reader, TScanState& state, JCOEF* block) const {
+  // takes a correction bit wherever the coding passes it.
+  bool AcRefine(TBitReader& reader, TScanState& state, JCOEF* block, std::uint64_t& nonzero) const {
     const int Ss = header_.Ss, Se = header_.Se;
-    std::uint64_t history = 0;
-    for (int k = Ss; k <= Se; ++k) history |= std::uint64_t(block[kZigzagToNatural[std::size_t(k)]] != 0) << k;
     const std::uint64_t band = From(Ss) & ~From(Se + 1);
     int k = Ss;
     if (state.endOfBandRun == 0) {
-      const THuffmanCode& ac = *ac_[0];
+      const THuffmanCode& ac = *ac_;
       while (k <= Se) {
-        const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
-        if (!d.length) return false;
-        reader.Skip(d.length);
-        const int run = d.symbol >> 4, size = d.symbol & 15;
+        int run, size;
         bool negative = false;
-        if (size) {
-          if (size != 1) return false;
-          negative = Bits(reader, 1) == 0;
-        } else if (run != 15) {
-          state.endOfBandRun = (1u << run) + Bits(reader, run);
-          break;
+        // A new coefficient with its sign in one look, most of the time.
+        const std::int32_t fast = ac.FastSymbol(reader.Peek());
+        if (fast && !(fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros))) {
+          reader.Skip(fast & 0xFF);
+          const int value = fast >> 16;
+          if (value != 1 && value != -1) return false;
+          run = (fast >> 8) & 15;
+          size = 1;
+          negative = value < 0;
+        } else {
+          const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
+          if (!d.length) return false;
+          reader.Skip(d.length);
+          run = d.symbol >> 4;
+          size = d.symbol & 15;
+          if (size) {
+            if (size != 1) return false;
+            negative = Bits(reader, 1) == 0;
+          } else if (run != 15) {
+            state.endOfBandRun = (1u << run) + Bits(reader, run);
+            break;
+          }
         }
         // Past `run` zero coefficients, correcting the nonzero ones on the
         // way, to the zero one where the new one goes (or that ends a run
         // of sixteen).
-        std::uint64_t zeros = ~history & band & From(k);
+        std::uint64_t zeros = ~nonzero & band & From(k);
         for (int i = 0; i < run && zeros; ++i) zeros &= zeros - 1;
         const int p = zeros ? __builtin_ctzll(zeros) : Se + 1;
-        Correct(reader, block, history & From(k) & ~From(p));
+        Correct(reader, block, nonzero & From(k) & ~From(p));
         if (size) {
           if (p > Se) return false;
           block[kZigzagToNatural[std::size_t(p)]] = JCOEF(negative ? -(1 << header_.Al) : 1 << header_.Al);
-          history |= std::uint64_t(1) << p;
+          nonzero |= std::uint64_t(1) << p;
         }
         k = p + 1;
       }
     }
     if (state.endOfBandRun) {
-      Correct(reader, block, history & band & From(k));
+      Correct(reader, block, nonzero & band & From(k));
       --state.endOfBandRun;
     }
     return true;
   }
 
-  // Bits k to 63.
-  static std::uint64_t From(int k) { return k >= 64 ? 0 : ~std::uint64_t(0) << k; }
-
-  // A correction bit for each coefficient of `nonzero` (zigzag positions),
-  // in order, read up to 24 at a time.
-  void Correct(TBitReader& reader, JCOEF* block, std::uint64_t nonzero) const {
-    const int plus = 1 << header_.Al;
-    while (nonzero) {
-      const int n = std::min(__builtin_popcountll(nonzero), 24);
-      std::uint32_t bits = reader.Peek();
-      reader.Skip(n);
-      for (int i = 0; i < n; ++i, bits <<= 1) {
-        const int k = __builtin_ctzll(nonzero);
-        nonzero &= nonzero - 1;
-        if (bits & 0x80000000u) {
-          JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
-          if ((coefficient & plus) == 0) coefficient = JCOEF(coefficient + (coefficient >= 0 ? plus : -plus));
-        }
+  // A correction bit for each coefficient of `corrected` (zigzag
+  // positions), in order, taken from the reader 24 at a time. A set bit
+  // adds 1 << Al to the magnitude (when that bit is clear, as libjpeg
+  // checks), without a branch on the bit.
+  void Correct(TBitReader& reader, JCOEF* block, std::uint64_t corrected) const {
+    if (!corrected) return;
+    const int Al = header_.Al;
+    std::uint32_t bits = reader.Peek();
+    int used = 0;
+    for (; corrected; corrected &= corrected - 1, bits <<= 1, ++used) {
+      if (used == 24) {
+        reader.Skip(24);
+        bits = reader.Peek();
+        used = 0;
       }
+      JCOEF& coefficient = block[kZigzagToNatural[std::size_t(__builtin_ctzll(corrected))]];
+      const int value = coefficient, sign = value >> 31;
+      const int add = int(bits >> 31 & ~unsigned(value >> Al) & 1) << Al;
+      coefficient = JCOEF(value + ((add ^ sign) - sign));
     }
+    reader.Skip(used);
   }
 
   const TScanHeader& header_;
-  std::vector<const THuffmanCode*> dc_, ac_;
+  std::vector<const THuffmanCode*> dc_;
+  const THuffmanCode* ac_;
 };
+
+// Where the blocks of each unit of a scan lie in the window: unit by unit
+// along the rows of MCUs without a division per block.
+class TUnitWalk {
+ public:
+  TUnitWalk(const TMcuLayout& layout, TCoefficientWindow& image, TNonzeroMasks& masks) : layout_(layout) {
+    for (const TMcuLayout::TSlot& slot : layout.slots) {
+      TBlockGrid& grid = image.components[std::size_t(slot.component)];
+      slots_.push_back({&grid, masks[std::size_t(slot.component)].data(), slot.scanIndex, slot.dx, slot.dy, slot.h, slot.v});
+    }
+  }
+  void Seek(std::size_t unit) {
+    column_ = int(unit % std::size_t(layout_.columns));
+    row_ = int(unit / std::size_t(layout_.columns));
+  }
+  void Next() {
+    if (++column_ == layout_.columns) {
+      column_ = 0;
+      ++row_;
+    }
+  }
+  // Each block of the unit with its scan component index, its coefficients
+  // and nonzero mask (zeros, thrown away, past the picture's edge).
+  template <class TEach>
+  bool ForEachBlock(TEach&& each) {
+    for (const TSlot& s : slots_) {
+      const int row = row_ * s.v + s.dy, column = column_ * s.h + s.dx;
+      if (s.grid->Contains(row, column)) {
+        const std::size_t index =
+            std::size_t(row - s.grid->row0) * std::size_t(s.grid->columns) + std::size_t(column - s.grid->column0);
+        if (!each(std::size_t(s.scanIndex), s.grid->coefficients.data() + index * 64, s.masks[index])) return false;
+      } else {
+        std::fill_n(padding_, 64, JCOEF(0));
+        paddingMask_ = 0;
+        if (!each(std::size_t(s.scanIndex), padding_, paddingMask_)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct TSlot {
+    TBlockGrid* grid;
+    std::uint64_t* masks;
+    int scanIndex, dx, dy, h, v;
+  };
+  const TMcuLayout& layout_;
+  std::vector<TSlot> slots_;
+  int column_ = 0, row_ = 0;
+  JCOEF padding_[64];
+  std::uint64_t paddingMask_ = 0;
+};
+
+// DecodeProgressiveScan for one kind of scan.
+template <bool kDc, bool kRefinement>
+bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
+                      std::vector<const THuffmanCode*> dc, const THuffmanCode* ac, const TMcuLayout& layout,
+                      unsigned restartInterval, TCoefficientWindow& image, TNonzeroMasks& masks,
+                      TScanPositions* positions, const std::vector<bool>* intervalsToRead) {
+  const TScanDecoder<kDc, kRefinement> decoder(header, std::move(dc), ac);
+  if (positions) {
+    *positions = {};
+    positions->starts.assign(layout.Count(), 0);
+    positions->fresh.assign(layout.Count(), false);
+    positions->ends.reserve(scan.intervals.size());
+  }
+  TUnitWalk walk(layout, image, masks);
+  std::size_t mcu = 0;
+  for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
+    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
+    if (intervalsToRead && !(*intervalsToRead)[interval]) {
+      if (positions) positions->ends.push_back(0);
+      mcu = end;
+      continue;
+    }
+    const TJpegInterval& span = scan.intervals[interval];
+    const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
+    // Positions are kept in 32 bits.
+    if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
+    TBitReader reader(data, 0);
+    TScanState state;
+    walk.Seek(mcu);
+    for (; mcu < end; ++mcu, walk.Next()) {
+      if (positions) {
+        positions->starts[mcu] = std::uint32_t(reader.Position());
+        positions->fresh[mcu] = state.endOfBandRun == 0;
+      }
+      const bool read = walk.ForEachBlock([&](std::size_t index, JCOEF* block, std::uint64_t& nonzero) {
+        return decoder.Block(reader, state, index, block, nonzero);
+      });
+      if (!read) return false;
+    }
+    if (reader.Position() > data.Bits()) return false;
+    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
+  }
+  return true;
+}
 
 // The scan script as libjpeg holds it: a refinement follows the scan it
 // refines by one bit, an AC scan comes after its component's DC, and every
@@ -279,65 +399,28 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
 
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TScanPositions* positions,
+                           TCoefficientWindow& image, TNonzeroMasks& masks, TScanPositions* positions,
                            const std::vector<bool>* intervalsToRead) {
-  std::vector<const THuffmanCode*> dc, ac;
+  std::vector<const THuffmanCode*> dc;
+  const THuffmanCode* ac = nullptr;
   for (std::size_t i = 0; i < header.components.size(); ++i) {
     if (header.IsDc() && !header.IsRefinement()) {
       dc.push_back(tables.Dc(header.dcTables[i]));
       if (!dc.back()) return false;
     }
-    if (!header.IsDc()) {
-      ac.push_back(tables.Ac(header.acTables[i]));
-      if (!ac.back()) return false;
-    }
+    if (!header.IsDc() && !(ac = tables.Ac(header.acTables[i]))) return false;
   }
   const TMcuLayout layout = MakeMcuLayout(frame, header.components);
   const std::size_t intervals = restartInterval ? (layout.Count() + restartInterval - 1) / restartInterval : 1;
   if (scan.intervals.size() != intervals) return false;
-  const TScanDecoder decoder(header, std::move(dc), std::move(ac));
-  if (positions) {
-    *positions = {};
-    positions->starts.reserve(layout.Count());
-    positions->fresh.reserve(layout.Count());
-  }
-  JCOEF padding[64];  // blocks of an MCU past the picture's edge
-  std::size_t mcu = 0;
-  for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
-    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
-    if (intervalsToRead && !(*intervalsToRead)[interval]) {
-      if (positions) {
-        positions->starts.resize(end, 0);
-        positions->fresh.resize(end, false);
-        positions->ends.push_back(0);
-      }
-      mcu = end;
-      continue;
-    }
-    const TJpegInterval& span = scan.intervals[interval];
-    const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
-    // Positions are kept in 32 bits.
-    if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
-    TBitReader reader(data, 0);
-    TScanState state;
-    for (; mcu < end; ++mcu) {
-      if (positions) {
-        positions->starts.push_back(std::uint32_t(reader.Position()));
-        positions->fresh.push_back(state.endOfBandRun == 0);
-      }
-      for (const TMcuLayout::TSlot& slot : layout.slots) {
-        int row, column;
-        layout.BlockOf(mcu, slot, row, column);
-        TBlockGrid& grid = image.components[std::size_t(slot.component)];
-        JCOEF* block = grid.Contains(row, column) ? grid.Block(row, column) : padding;
-        if (block == padding) std::fill_n(padding, 64, JCOEF(0));
-        if (!decoder.Block(reader, state, std::size_t(slot.scanIndex), block)) return false;
-      }
-    }
-    if (reader.Position() > data.Bits()) return false;
-    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
-  }
-  return true;
+  auto decode = [&](auto dcScan, auto refinement) {
+    return DecodeScanOfKind<decltype(dcScan)::value, decltype(refinement)::value>(
+        file, scan, header, dc, ac, layout, restartInterval, image, masks, positions, intervalsToRead);
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (header.IsDc()) return header.IsRefinement() ? decode(Yes(), Yes()) : decode(Yes(), No());
+  return header.IsRefinement() ? decode(No(), Yes()) : decode(No(), No());
 }
 
 int ScanView(const TScanHeader& header, int k, int value) {
@@ -468,6 +551,8 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
       }
     }
   }
+  TNonzeroMasks masks;
+  for (const TBlockGrid& grid : image.components) masks.emplace_back(std::size_t(grid.columns) * std::size_t(grid.rows), 0);
   auto tables = std::make_shared<THuffmanTables>();
   unsigned restartInterval = 0;
   TProgression progression(frame.components.size());
@@ -499,9 +584,11 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.whole = !some;
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
     if (some && toRead.size() != where.intervals.size()) return false;
-    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
+    timespec ta, tb; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ta);
+    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, masks, &scan.positions,
                                some ? &toRead : nullptr))
       return false;
+    if (getenv("I24P")) fprintf(stderr, "scan %zu Ss %d Se %d Ah %d Al %d: %.1f ms\n", next, scan.header.Ss, scan.header.Se, scan.header.Ah, scan.header.Al, (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tb), (tb.tv_sec - ta.tv_sec) * 1e3 + (tb.tv_nsec - ta.tv_nsec) / 1e6));
     // Whole bytes left over in an interval are data libjpeg would warn of.
     for (std::size_t k = 0; k < where.intervals.size(); ++k) {
       if (some && !toRead[k]) continue;

@@ -69,8 +69,13 @@ struct TScanPositions {
   std::vector<std::uint32_t> ends;
 };
 
+// For each component of a coefficient window, a mask per block of the AC
+// coefficients that are nonzero, in zigzag order (bit k for coefficient k).
+using TNonzeroMasks = std::vector<std::vector<std::uint64_t>>;
+
 // Decodes one scan into the blocks of `image` (a window over the whole
-// picture), adding to what the scans before it left there, and notes where
+// picture), adding to what the scans before it left there and keeping
+// `masks` (zeros at first) in step with it, and notes where
 // its units lie when `positions` is given; only the intervals marked in
 // `intervalsToRead` when given (the others' positions are zeros). False where the data do not
 // decode (a code the table lacks, a band overrun, a correction symbol
@@ -78,7 +83,7 @@ struct TScanPositions {
 // interval.
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TScanPositions* positions = nullptr,
+                           TCoefficientWindow& image, TNonzeroMasks& masks, TScanPositions* positions = nullptr,
                            const std::vector<bool>* intervalsToRead = nullptr);
 
 // Codes blocks of a progressive scan from the coefficients they hold after
