@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <ctime>
 #include <cstdio>
@@ -10,6 +12,66 @@
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 
 namespace glintmend {
+
+// A reader's state taken into locals for a stretch of decoding, where it
+// stays in registers (every symbol's length feeds the next one's lookup);
+// given back when it ends. The reader does the slow refills, near 0xFF bytes.
+class TProgressiveBits {
+ public:
+  explicit TProgressiveBits(TBitReader& reader)
+      : reader_(reader), buffer_(reader.buffer_), count_(reader.count_), next_(reader.next_), loaded_(reader.loaded_) {}
+  ~TProgressiveBits() { Save(); }
+  TProgressiveBits(const TProgressiveBits&) = delete;
+  TProgressiveBits& operator=(const TProgressiveBits&) = delete;
+
+  // The next 32 bits, first bit highest.
+  std::uint32_t Peek() const { return std::uint32_t(buffer_ >> 32); }
+  // Up to 32 bits.
+  [[gnu::always_inline]] void Skip(int bits) {
+    buffer_ <<= bits;
+    count_ -= bits;
+    if (count_ >= 32) return;
+    if (reader_.end_ - next_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next_, 8);
+      if (!TBitReader::HasFF(word)) {
+        const int bytes = (63 - count_) >> 3;
+        buffer_ |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count_;
+        next_ += bytes;
+        loaded_ += std::size_t(bytes);
+        count_ += 8 * bytes;
+        return;
+      }
+    }
+    Save();
+    reader_.RefillByBytes();
+    buffer_ = reader_.buffer_;
+    count_ = reader_.count_;
+    next_ = reader_.next_;
+    loaded_ = reader_.loaded_;
+  }
+  // `count` bits (0 to 24) as a number.
+  std::uint32_t Bits(int count) {
+    const std::uint32_t value = count ? Peek() >> (32 - count) : 0;
+    Skip(count);
+    return value;
+  }
+  std::size_t Position() const { return loaded_ * 8 - std::size_t(count_); }
+
+ private:
+  void Save() {
+    reader_.buffer_ = buffer_;
+    reader_.count_ = count_;
+    reader_.next_ = next_;
+    reader_.loaded_ = loaded_;
+  }
+
+  TBitReader& reader_;
+  std::uint64_t buffer_;
+  int count_;
+  const std::uint8_t* next_;
+  std::size_t loaded_;
+};
 
 namespace {
 
@@ -27,32 +89,45 @@ struct TScanState {
 // Bits k to 63.
 inline std::uint64_t From(int k) { return k >= 64 ? 0 : ~std::uint64_t(0) << k; }
 
-// Reads one kind of scan block by block. Each block comes with the mask of
-// its AC coefficients already nonzero, in zigzag order (bit k for
-// coefficient k), which AC scans keep up to date: a refinement finds its
-// zero runs and reads its correction bits through it, a stretch at a time.
+// Set bits, without the library call a plain build makes of the builtin.
+inline int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return int((x * 0x0101010101010101ull) >> 56);
+}
+
+// One block as a scan reads it: its DC, the mask of its AC coefficients
+// already nonzero (zigzag order, bit k for coefficient k), and its 64
+// coefficients when kept (null otherwise: the scan is then read past it,
+// keeping the DC and the mask up to date).
+struct TScanBlock {
+  JCOEF* coefficients;
+  std::uint64_t& nonzero;
+  JCOEF& dc;
+};
+
+// Reads one kind of scan block by block. A refinement finds its zero runs
+// and reads its correction bits through the nonzero mask, a stretch at a
+// time.
 template <bool kDc, bool kRefinement>
 class TScanDecoder {
  public:
   TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, const THuffmanCode* ac)
       : header_(header), dc_(std::move(dc)), ac_(ac) {}
 
-  // One block of scan component `index`: `block` holds what the scans
-  // before left, 64 coefficients in natural order.
-  bool Block(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block, std::uint64_t& nonzero) const {
+  // One block of scan component `index`, adding to what the scans before left.
+  [[gnu::always_inline]] bool Block(TProgressiveBits& reader, TScanState& state, std::size_t index,
+                                    const TScanBlock& block) const {
     if constexpr (kDc) return kRefinement ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
-    else return kRefinement ? AcRefine(reader, state, block, nonzero) : AcFirst(reader, state, block, nonzero);
+    else return kRefinement ? AcRefine(reader, state, block) : AcFirst(reader, state, block);
   }
 
  private:
-  static std::uint32_t Bits(TBitReader& reader, int count) {
-    if (count == 0) return 0;
-    const std::uint32_t value = reader.Peek() >> (32 - count);
-    reader.Skip(count);
-    return value;
-  }
+  static std::uint32_t Bits(TProgressiveBits& reader, int count) { return reader.Bits(count); }
 
-  bool DcFirst(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block) const {
+  [[gnu::always_inline]] bool DcFirst(TProgressiveBits& reader, TScanState& state, std::size_t index,
+                                      const TScanBlock& block) const {
     const THuffmanCode::TDecoded d = dc_[index]->Decode(reader.Peek());
     if (!d.length || d.symbol > 11) return false;
     reader.Skip(d.length);
@@ -60,33 +135,37 @@ class TScanDecoder {
     if (d.symbol) predictor += ExtendValue(Bits(reader, d.symbol), d.symbol);
     const int value = predictor * (1 << header_.Al);
     if (value > (1 << kMaxBits) || value < -(1 << kMaxBits)) return false;
-    block[0] = JCOEF(value);
+    block.dc = JCOEF(value);
+    if (block.coefficients) block.coefficients[0] = JCOEF(value);
     return true;
   }
 
-  bool DcRefine(TBitReader& reader, JCOEF* block) const {
-    if (Bits(reader, 1)) block[0] = JCOEF(block[0] | (1 << header_.Al));
+  [[gnu::always_inline]] bool DcRefine(TProgressiveBits& reader, const TScanBlock& block) const {
+    block.dc = JCOEF(block.dc | int(Bits(reader, 1)) << header_.Al);
+    if (block.coefficients) block.coefficients[0] = block.dc;
     return true;
   }
 
-  bool AcFirst(TBitReader& reader, TScanState& state, JCOEF* block, std::uint64_t& nonzero) const {
+  [[gnu::always_inline]] bool AcFirst(TProgressiveBits& reader, TScanState& state, const TScanBlock& block) const {
     if (state.endOfBandRun) {
       --state.endOfBandRun;
       return true;
     }
     const THuffmanCode& ac = *ac_;
+    JCOEF* const coefficients = block.coefficients;
+    std::uint64_t nonzero = block.nonzero;
     for (int k = header_.Ss; k <= header_.Se; ++k) {
       // A whole symbol with its value in the first bits, most of the time.
       if (const std::int32_t fast = ac.FastSymbol(reader.Peek())) {
         reader.Skip(fast & 0xFF);
-        if (fast & THuffmanCode::kEndOfBlock) break;  // a run of one block
-        if (fast & THuffmanCode::kSixteenZeros) {
+        if (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) {
+          if (fast & THuffmanCode::kEndOfBlock) break;  // a run of one block
           k += 15;
           continue;
         }
         k += (fast >> 8) & 15;
         if (k > header_.Se) return false;
-        block[kZigzagToNatural[std::size_t(k)]] = JCOEF((fast >> 16) * (1 << header_.Al));
+        if (coefficients) coefficients[kZigzagToNatural[std::size_t(k)]] = JCOEF((fast >> 16) * (1 << header_.Al));
         nonzero |= std::uint64_t(1) << k;
         continue;
       }
@@ -97,7 +176,8 @@ class TScanDecoder {
       if (size) {
         k += run;
         if (k > header_.Se || size > 10) return false;
-        block[kZigzagToNatural[std::size_t(k)]] = JCOEF(ExtendValue(Bits(reader, size), size) * (1 << header_.Al));
+        const int value = ExtendValue(Bits(reader, size), size) * (1 << header_.Al);
+        if (coefficients) coefficients[kZigzagToNatural[std::size_t(k)]] = JCOEF(value);
         nonzero |= std::uint64_t(1) << k;
       } else if (run == 15) {
         k += 15;
@@ -106,14 +186,17 @@ class TScanDecoder {
         break;
       }
     }
+    block.nonzero = nonzero;
     return true;
   }
 
   // libjpeg's reading of a refinement: each coefficient already nonzero
   // takes a correction bit wherever the coding passes it.
-  bool AcRefine(TBitReader& reader, TScanState& state, JCOEF* block, std::uint64_t& nonzero) const {
+  [[gnu::always_inline]] bool AcRefine(TProgressiveBits& reader, TScanState& state, const TScanBlock& block) const {
     const int Ss = header_.Ss, Se = header_.Se;
     const std::uint64_t band = From(Ss) & ~From(Se + 1);
+    JCOEF* const coefficients = block.coefficients;
+    std::uint64_t nonzero = block.nonzero;
     int k = Ss;
     if (state.endOfBandRun == 0) {
       const THuffmanCode& ac = *ac_;
@@ -149,28 +232,36 @@ class TScanDecoder {
         std::uint64_t zeros = ~nonzero & band & From(k);
         for (int i = 0; i < run && zeros; ++i) zeros &= zeros - 1;
         const int p = zeros ? __builtin_ctzll(zeros) : Se + 1;
-        Correct(reader, block, nonzero & From(k) & ~From(p));
+        Correct(reader, coefficients, nonzero & From(k) & ~From(p));
         if (size) {
           if (p > Se) return false;
-          block[kZigzagToNatural[std::size_t(p)]] = JCOEF(negative ? -(1 << header_.Al) : 1 << header_.Al);
+          if (coefficients)
+            coefficients[kZigzagToNatural[std::size_t(p)]] = JCOEF(negative ? -(1 << header_.Al) : 1 << header_.Al);
           nonzero |= std::uint64_t(1) << p;
         }
         k = p + 1;
       }
     }
     if (state.endOfBandRun) {
-      Correct(reader, block, nonzero & band & From(k));
+      Correct(reader, coefficients, nonzero & band & From(k));
       --state.endOfBandRun;
     }
+    block.nonzero = nonzero;
     return true;
   }
 
   // A correction bit for each coefficient of `corrected` (zigzag
-  // positions), in order, taken from the reader 24 at a time. A set bit
-  // adds 1 << Al to the magnitude (when that bit is clear, as libjpeg
-  // checks), without a branch on the bit.
-  void Correct(TBitReader& reader, JCOEF* block, std::uint64_t corrected) const {
+  // positions), in order: read past, or, in a kept block, a set bit adds
+  // 1 << Al to the magnitude (when that bit is clear, as libjpeg checks),
+  // without a branch on the bit.
+  [[gnu::always_inline]] void Correct(TProgressiveBits& reader, JCOEF* coefficients, std::uint64_t corrected) const {
     if (!corrected) return;
+    if (!coefficients) {
+      const int n = CountBits(corrected);
+      if (n > 32) reader.Skip(32);
+      reader.Skip(n > 32 ? n - 32 : n);
+      return;
+    }
     const int Al = header_.Al;
     std::uint32_t bits = reader.Peek();
     int used = 0;
@@ -180,7 +271,7 @@ class TScanDecoder {
         bits = reader.Peek();
         used = 0;
       }
-      JCOEF& coefficient = block[kZigzagToNatural[std::size_t(__builtin_ctzll(corrected))]];
+      JCOEF& coefficient = coefficients[kZigzagToNatural[std::size_t(__builtin_ctzll(corrected))]];
       const int value = coefficient, sign = value >> 31;
       const int add = int(bits >> 31 & ~unsigned(value >> Al) & 1) << Al;
       coefficient = JCOEF(value + ((add ^ sign) - sign));
@@ -193,15 +284,13 @@ class TScanDecoder {
   const THuffmanCode* ac_;
 };
 
-// Where the blocks of each unit of a scan lie in the window: unit by unit
+// Where the blocks of each unit of a scan lie in the picture: unit by unit
 // along the rows of MCUs without a division per block.
 class TUnitWalk {
  public:
-  TUnitWalk(const TMcuLayout& layout, TCoefficientWindow& image, TNonzeroMasks& masks) : layout_(layout) {
-    for (const TMcuLayout::TSlot& slot : layout.slots) {
-      TBlockGrid& grid = image.components[std::size_t(slot.component)];
-      slots_.push_back({&grid, masks[std::size_t(slot.component)].data(), slot.scanIndex, slot.dx, slot.dy, slot.h, slot.v});
-    }
+  TUnitWalk(const TMcuLayout& layout, TProgressiveImage& image) : layout_(layout) {
+    for (const TMcuLayout::TSlot& slot : layout.slots)
+      slots_.push_back({&image.components[std::size_t(slot.component)], slot.scanIndex, slot.dx, slot.dy, slot.h, slot.v});
   }
   void Seek(std::size_t unit) {
     column_ = int(unit % std::size_t(layout_.columns));
@@ -213,44 +302,37 @@ class TUnitWalk {
       ++row_;
     }
   }
-  // Each block of the unit with its scan component index, its coefficients
-  // and nonzero mask (zeros, thrown away, past the picture's edge).
+  // Each block of the unit with its scan component index.
   template <class TEach>
-  bool ForEachBlock(TEach&& each) {
+  [[gnu::always_inline]] bool ForEachBlock(TEach&& each) {
     for (const TSlot& s : slots_) {
       const int row = row_ * s.v + s.dy, column = column_ * s.h + s.dx;
-      if (s.grid->Contains(row, column)) {
-        const std::size_t index =
-            std::size_t(row - s.grid->row0) * std::size_t(s.grid->columns) + std::size_t(column - s.grid->column0);
-        if (!each(std::size_t(s.scanIndex), s.grid->coefficients.data() + index * 64, s.masks[index])) return false;
-      } else {
-        std::fill_n(padding_, 64, JCOEF(0));
-        paddingMask_ = 0;
-        if (!each(std::size_t(s.scanIndex), padding_, paddingMask_)) return false;
-      }
+      TProgressiveComponent& c = *s.component;
+      const std::size_t index = c.Index(row, column);
+      const std::int32_t kept = c.kept[index];
+      if (!each(std::size_t(s.scanIndex),
+                TScanBlock{kept >= 0 ? &c.blocks[std::size_t(kept) * 64] : nullptr, c.nonzero[index], c.dc[index]}))
+        return false;
     }
     return true;
   }
 
  private:
   struct TSlot {
-    TBlockGrid* grid;
-    std::uint64_t* masks;
+    TProgressiveComponent* component;
     int scanIndex, dx, dy, h, v;
   };
   const TMcuLayout& layout_;
   std::vector<TSlot> slots_;
   int column_ = 0, row_ = 0;
-  JCOEF padding_[64];
-  std::uint64_t paddingMask_ = 0;
 };
 
 // DecodeProgressiveScan for one kind of scan.
 template <bool kDc, bool kRefinement>
 bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                       std::vector<const THuffmanCode*> dc, const THuffmanCode* ac, const TMcuLayout& layout,
-                      unsigned restartInterval, TCoefficientWindow& image, TNonzeroMasks& masks,
-                      TScanPositions* positions, const std::vector<bool>* intervalsToRead) {
+                      unsigned restartInterval, TProgressiveImage& image, TScanPositions* positions,
+                      const std::vector<bool>* intervalsToRead) {
   const TScanDecoder<kDc, kRefinement> decoder(header, std::move(dc), ac);
   if (positions) {
     *positions = {};
@@ -258,7 +340,7 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
     positions->fresh.assign(layout.Count(), false);
     positions->ends.reserve(scan.intervals.size());
   }
-  TUnitWalk walk(layout, image, masks);
+  TUnitWalk walk(layout, image);
   std::size_t mcu = 0;
   for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
     const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
@@ -271,7 +353,8 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
     const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
     // Positions are kept in 32 bits.
     if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
-    TBitReader reader(data, 0);
+    TBitReader start(data, 0);
+    TProgressiveBits reader(start);
     TScanState state;
     walk.Seek(mcu);
     for (; mcu < end; ++mcu, walk.Next()) {
@@ -279,9 +362,8 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
         positions->starts[mcu] = std::uint32_t(reader.Position());
         positions->fresh[mcu] = state.endOfBandRun == 0;
       }
-      const bool read = walk.ForEachBlock([&](std::size_t index, JCOEF* block, std::uint64_t& nonzero) {
-        return decoder.Block(reader, state, index, block, nonzero);
-      });
+      const bool read = walk.ForEachBlock(
+          [&](std::size_t index, const TScanBlock& block) { return decoder.Block(reader, state, index, block); });
       if (!read) return false;
     }
     if (reader.Position() > data.Bits()) return false;
@@ -399,7 +481,7 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
 
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TNonzeroMasks& masks, TScanPositions* positions,
+                           TProgressiveImage& image, TScanPositions* positions,
                            const std::vector<bool>* intervalsToRead) {
   std::vector<const THuffmanCode*> dc;
   const THuffmanCode* ac = nullptr;
@@ -415,7 +497,7 @@ bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& 
   if (scan.intervals.size() != intervals) return false;
   auto decode = [&](auto dcScan, auto refinement) {
     return DecodeScanOfKind<decltype(dcScan)::value, decltype(refinement)::value>(
-        file, scan, header, dc, ac, layout, restartInterval, image, masks, positions, intervalsToRead);
+        file, scan, header, dc, ac, layout, restartInterval, image, positions, intervalsToRead);
   };
   using Yes = std::true_type;
   using No = std::false_type;
@@ -528,7 +610,7 @@ bool TProgressiveEncoder::AcRefine(const JCOEF* block) {
 }
 
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
+                          const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows) {
   // Only intervals that hold a block of the windows are read when the AC
   // scans of each component share one restart interval: a refinement then
@@ -551,8 +633,6 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
       }
     }
   }
-  TNonzeroMasks masks;
-  for (const TBlockGrid& grid : image.components) masks.emplace_back(std::size_t(grid.columns) * std::size_t(grid.rows), 0);
   auto tables = std::make_shared<THuffmanTables>();
   unsigned restartInterval = 0;
   TProgression progression(frame.components.size());
@@ -585,7 +665,7 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
     if (some && toRead.size() != where.intervals.size()) return false;
     timespec ta, tb; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ta);
-    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, masks, &scan.positions,
+    if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
                                some ? &toRead : nullptr))
       return false;
     if (getenv("I24P")) fprintf(stderr, "scan %zu Ss %d Se %d Ah %d Al %d: %.1f ms\n", next, scan.header.Ss, scan.header.Se, scan.header.Ah, scan.header.Al, (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tb), (tb.tv_sec - ta.tv_sec) * 1e3 + (tb.tv_nsec - ta.tv_nsec) / 1e6));
@@ -600,6 +680,53 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     ++next;
   }
   return next == structure.scans.size() && progression.Finished();
+}
+
+bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                const std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
+                std::span<const TBlockPlace> blocks) {
+  std::vector<TBlockPlace> added;
+  for (const TBlockPlace& b : blocks) {
+    TProgressiveComponent& c = image.components[std::size_t(b.component)];
+    if (c.Kept(b.row, b.column)) continue;
+    c.Keep(b.row, b.column);
+    added.push_back(b);
+  }
+  if (added.empty()) return true;
+  // Scan after scan, as a refinement reads what the scans before left.
+  for (std::size_t s = 0; s < scans.size(); ++s) {
+    const TProgressiveScan& scan = scans[s];
+    const TScanHeader& h = scan.header;
+    if (h.IsDc()) continue;  // the DC came with Keep
+    const int component = h.components[0];
+    const THuffmanCode* ac = scan.tables->Ac(h.acTables[0]);
+    const TScanDecoder<false, false> first(h, {}, ac);
+    const TScanDecoder<false, true> refine(h, {}, ac);
+    std::map<std::size_t, TEntropyData> data;  // by interval, made once
+    for (const TBlockPlace& b : added) {
+      if (b.component != component || b.row >= scan.layout.rows || b.column >= scan.layout.columns) continue;
+      const std::size_t unit = std::size_t(b.row) * std::size_t(scan.layout.columns) + std::size_t(b.column);
+      const std::size_t interval = scan.IntervalOf(unit);
+      if (scan.positions.ends[interval] == 0) return false;  // not read
+      auto [found, made] = data.try_emplace(interval);
+      if (made) {
+        const TJpegInterval& span = structure.scans[s].intervals[interval];
+        found->second = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+      }
+      TBitReader start(found->second, scan.positions.starts[unit]);
+      TProgressiveBits reader(start);
+      // Within an end-of-band run, the block takes only its correction bits.
+      TScanState state;
+      state.endOfBandRun = scan.positions.fresh[unit] ? 0 : 1;
+      JCOEF* coefficients = image.components[std::size_t(component)].Block(b.row, b.column);
+      std::uint64_t nonzero = 0;
+      for (int k = 1; k < 64; ++k) nonzero |= std::uint64_t(coefficients[kZigzagToNatural[std::size_t(k)]] != 0) << k;
+      JCOEF dc = coefficients[0];
+      const TScanBlock block{coefficients, nonzero, dc};
+      if (!(h.IsRefinement() ? refine.Block(reader, state, 0, block) : first.Block(reader, state, 0, block))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace glintmend

@@ -18,6 +18,7 @@
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegHuffmanCode.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
+#include "core/jpeg/lossless/JpegProgressiveImage.h"
 
 namespace glintmend {
 
@@ -69,13 +70,8 @@ struct TScanPositions {
   std::vector<std::uint32_t> ends;
 };
 
-// For each component of a coefficient window, a mask per block of the AC
-// coefficients that are nonzero, in zigzag order (bit k for coefficient k).
-using TNonzeroMasks = std::vector<std::vector<std::uint64_t>>;
-
-// Decodes one scan into the blocks of `image` (a window over the whole
-// picture), adding to what the scans before it left there and keeping
-// `masks` (zeros at first) in step with it, and notes where
+// Decodes one scan into `image`, adding to what the scans before it left
+// there (the kept blocks whole, the others' DC and nonzero masks), and notes where
 // its units lie when `positions` is given; only the intervals marked in
 // `intervalsToRead` when given (the others' positions are zeros). False where the data do not
 // decode (a code the table lacks, a band overrun, a correction symbol
@@ -83,7 +79,7 @@ using TNonzeroMasks = std::vector<std::vector<std::uint64_t>>;
 // interval.
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TNonzeroMasks& masks, TScanPositions* positions = nullptr,
+                           TProgressiveImage& image, TScanPositions* positions = nullptr,
                            const std::vector<bool>* intervalsToRead = nullptr);
 
 // Codes blocks of a progressive scan from the coefficients they hold after
@@ -153,7 +149,20 @@ struct TProgressiveScan {
 // scan has the same restart interval, only the intervals that hold their
 // blocks are read.
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
+                          const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
+
+// A block of a component.
+struct TBlockPlace {
+  int component = 0, row = 0, column = 0;
+};
+
+// Keeps more blocks of a picture that ReadProgressiveScans read, each
+// read again, scan after scan, where its units lie in the AC scans (the DC
+// is known). False where a block lies in an interval left unread, or its
+// data do not decode.
+bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                const std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
+                std::span<const TBlockPlace> blocks);
 
 }  // namespace glintmend

@@ -1,0 +1,53 @@
+#include "core/jpeg/lossless/JpegProgressiveImage.h"
+
+#include <cerrno>
+
+#include "core/base/Errors.h"
+#include "core/jpeg/lossless/JpegBlockWindow.h"
+
+namespace glintmend {
+
+void TProgressiveComponent::Keep(int row, int column) {
+  std::int32_t& slot = kept[Index(row, column)];
+  if (slot >= 0) return;
+  if ((blocks.size() + 64) * sizeof(JCOEF) > std::size_t(kLosslessMemoryLimit)) throw EOSError(ENOMEM);
+  slot = std::int32_t(blocks.size() / 64);
+  blocks.resize(blocks.size() + 64, 0);
+  blocks[std::size_t(slot) * 64] = dc[Index(row, column)];
+}
+
+TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame) {
+  TProgressiveImage image;
+  std::size_t blocks = 0;
+  for (const TJpegComponent& c : frame.components) {
+    TProgressiveComponent component;
+    component.columns = frame.IMcuColumns() * c.h;
+    component.rows = frame.IMcuRows() * c.v;
+    blocks += std::size_t(component.columns) * std::size_t(component.rows);
+    image.components.push_back(std::move(component));
+  }
+  // 14 bytes a block, against the limit that whole blocks are held to.
+  if (blocks > std::size_t(kLosslessMemoryLimit) / 14) throw EOSError(ENOMEM);
+  for (TProgressiveComponent& c : image.components) {
+    const std::size_t count = std::size_t(c.columns) * std::size_t(c.rows);
+    c.nonzero.assign(count, 0);
+    c.dc.assign(count, 0);
+    c.kept.assign(count, -1);
+  }
+  return image;
+}
+
+void KeepAll(TProgressiveImage& image) {
+  std::size_t blocks = 0;
+  for (const TProgressiveComponent& c : image.components) blocks += c.kept.size();
+  if (blocks > std::size_t(kLosslessMemoryLimit) / (64 * sizeof(JCOEF))) throw EOSError(ENOMEM);
+  for (TProgressiveComponent& c : image.components) {
+    c.blocks.assign(c.kept.size() * 64, 0);
+    for (std::size_t i = 0; i < c.kept.size(); ++i) {
+      c.kept[i] = std::int32_t(i);
+      c.blocks[i * 64] = c.dc[i];
+    }
+  }
+}
+
+}  // namespace glintmend

@@ -1,0 +1,43 @@
+#pragma once
+// The coefficients of a progressive picture as its scans are read: for
+// every block its DC and which AC coefficients are nonzero (what the next
+// scans need to be read), and the whole 64 coefficients only of the blocks
+// kept (those the repair looks at or codes again), so that reading past
+// the others touches a few bytes of memory per block.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/jpeg/lossless/JpegFrame.h"
+
+namespace glintmend {
+
+struct TProgressiveComponent {
+  int columns = 0, rows = 0;  // blocks: every MCU's, past the picture's edges too
+  std::vector<std::uint64_t> nonzero;  // per block, bit k for AC coefficient k (zigzag order)
+  std::vector<JCOEF> dc;               // per block
+  std::vector<std::int32_t> kept;      // per block, its index in `blocks`, or -1
+  std::vector<JCOEF> blocks;           // the kept blocks, 64 coefficients each in natural order
+
+  std::size_t Index(int row, int column) const { return std::size_t(row) * std::size_t(columns) + std::size_t(column); }
+  bool Contains(int row, int column) const { return row >= 0 && row < rows && column >= 0 && column < columns; }
+  bool Kept(int row, int column) const { return kept[Index(row, column)] >= 0; }
+  // A kept block.
+  JCOEF* Block(int row, int column) { return &blocks[std::size_t(kept[Index(row, column)]) * 64]; }
+  const JCOEF* Block(int row, int column) const { return &blocks[std::size_t(kept[Index(row, column)]) * 64]; }
+  // Keeps a block from now on, its DC as read so far, its AC coefficients
+  // zero (to be read by the scans to come).
+  void Keep(int row, int column);
+};
+
+struct TProgressiveImage {
+  std::vector<TProgressiveComponent> components;
+};
+
+// The frame's picture, no block kept yet. EOSError (ENOMEM) beyond the
+// library's working-memory limit, here and in KeepAll.
+TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame);
+// Keeps every block.
+void KeepAll(TProgressiveImage& image);
+
+}  // namespace glintmend
