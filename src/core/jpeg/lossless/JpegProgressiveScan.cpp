@@ -201,10 +201,27 @@ class TScanDecoder {
     if (state.endOfBandRun == 0) {
       const THuffmanCode& ac = *ac_;
       while (k <= Se) {
+        const std::int32_t fast = ac.FastSymbol(reader.Peek());
+        if (!coefficients && fast && !(fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros))) {
+          // Read past: the symbol, its sign and the correction bits up to
+          // the new coefficient taken at once.
+          if (((fast >> 16) + 1) & ~2) return false;  // a magnitude of 1 only
+          const int run = (fast >> 8) & 15;
+          std::uint64_t zeros = ~nonzero & band & From(k);
+          for (int i = run; i > 0 && zeros; --i) zeros &= zeros - 1;
+          if (!zeros) return false;
+          // Between k and the new one, `run` zeros passed and the rest corrected.
+          const int p = __builtin_ctzll(zeros);
+          const int bits = (fast & 0xFF) + p - k - run;
+          if (bits > 32) reader.Skip(32);
+          reader.Skip(bits > 32 ? bits - 32 : bits);
+          nonzero |= std::uint64_t(1) << p;
+          k = p + 1;
+          continue;
+        }
         int run, size;
         bool negative = false;
         // A new coefficient with its sign in one look, most of the time.
-        const std::int32_t fast = ac.FastSymbol(reader.Peek());
         if (fast && !(fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros))) {
           reader.Skip(fast & 0xFF);
           const int value = fast >> 16;
