@@ -8,12 +8,12 @@
 namespace glintmend {
 
 void TProgressiveComponent::Keep(int row, int column) {
-  std::int32_t& slot = kept[Index(row, column)];
-  if (slot >= 0) return;
+  std::uint32_t& slot = kept[Index(row, column)];
+  if (slot != 0) return;
   if ((blocks.size() + 64) * sizeof(JCOEF) > std::size_t(kLosslessMemoryLimit)) throw EOSError(ENOMEM);
-  slot = std::int32_t(blocks.size() / 64);
   blocks.resize(blocks.size() + 64, 0);
-  blocks[std::size_t(slot) * 64] = dc[Index(row, column)];
+  blocks[blocks.size() - 64] = dc[Index(row, column)];
+  slot = std::uint32_t(blocks.size() / 64);
 }
 
 TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame) {
@@ -30,9 +30,9 @@ TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame) {
   if (blocks > std::size_t(kLosslessMemoryLimit) / 14) throw EOSError(ENOMEM);
   for (TProgressiveComponent& c : image.components) {
     const std::size_t count = std::size_t(c.columns) * std::size_t(c.rows);
-    c.nonzero.assign(count, 0);
-    c.dc.assign(count, 0);
-    c.kept.assign(count, -1);
+    c.nonzero = TZeroedArray<std::uint64_t>(count);
+    c.dc = TZeroedArray<JCOEF>(count);
+    c.kept = TZeroedArray<std::uint32_t>(count);
   }
   return image;
 }
@@ -44,7 +44,7 @@ void KeepAll(TProgressiveImage& image) {
   for (TProgressiveComponent& c : image.components) {
     c.blocks.assign(c.kept.size() * 64, 0);
     for (std::size_t i = 0; i < c.kept.size(); ++i) {
-      c.kept[i] = std::int32_t(i);
+      c.kept[i] = std::uint32_t(i + 1);
       c.blocks[i * 64] = c.dc[i];
     }
   }

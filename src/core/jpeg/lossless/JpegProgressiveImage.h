@@ -9,22 +9,23 @@
 #include <vector>
 
 #include "core/jpeg/lossless/JpegFrame.h"
+#include "core/jpeg/lossless/JpegZeroedArray.h"
 
 namespace glintmend {
 
 struct TProgressiveComponent {
   int columns = 0, rows = 0;  // blocks: every MCU's, past the picture's edges too
-  std::vector<std::uint64_t> nonzero;  // per block, bit k for AC coefficient k (zigzag order)
-  std::vector<JCOEF> dc;               // per block
-  std::vector<std::int32_t> kept;      // per block, its index in `blocks`, or -1
-  std::vector<JCOEF> blocks;           // the kept blocks, 64 coefficients each in natural order
+  TZeroedArray<std::uint64_t> nonzero;  // per block, bit k for AC coefficient k (zigzag order)
+  TZeroedArray<JCOEF> dc;               // per block
+  TZeroedArray<std::uint32_t> kept;     // per block, 1 + its index in `blocks`, or 0
+  std::vector<JCOEF> blocks;            // the kept blocks, 64 coefficients each in natural order
 
   std::size_t Index(int row, int column) const { return std::size_t(row) * std::size_t(columns) + std::size_t(column); }
   bool Contains(int row, int column) const { return row >= 0 && row < rows && column >= 0 && column < columns; }
-  bool Kept(int row, int column) const { return kept[Index(row, column)] >= 0; }
+  bool Kept(int row, int column) const { return kept[Index(row, column)] != 0; }
   // A kept block.
-  JCOEF* Block(int row, int column) { return &blocks[std::size_t(kept[Index(row, column)]) * 64]; }
-  const JCOEF* Block(int row, int column) const { return &blocks[std::size_t(kept[Index(row, column)]) * 64]; }
+  JCOEF* Block(int row, int column) { return &blocks[std::size_t(kept[Index(row, column)] - 1) * 64]; }
+  const JCOEF* Block(int row, int column) const { return &blocks[std::size_t(kept[Index(row, column)] - 1) * 64]; }
   // Keeps a block from now on, its DC as read so far, its AC coefficients
   // zero (to be read by the scans to come).
   void Keep(int row, int column);

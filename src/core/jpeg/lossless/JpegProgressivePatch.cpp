@@ -81,7 +81,7 @@ std::vector<std::size_t> ChangedUnits(const TProgressiveScan& scan, const TProgr
 // its interval.
 std::vector<TSegment> Segments(const TProgressiveScan& scan, const std::vector<std::size_t>& units) {
   std::vector<TSegment> segments;
-  const std::vector<bool>& fresh = scan.positions.fresh;
+  const TZeroedArray<std::uint8_t>& fresh = scan.positions.fresh;
   const bool dcFirst = scan.header.IsDc() && !scan.header.IsRefinement();
   for (std::size_t u : units) {
     const std::size_t end = scan.EndOf(scan.IntervalOf(u));
@@ -118,7 +118,7 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
                    const TProgressiveScan& scan, std::span<const TSegment> segments, const TProgressiveImage& image,
                    std::vector<std::uint8_t>& out) {
   const TEntropyData bits(file.subspan(span.begin, span.end - span.begin));
-  const std::vector<std::uint32_t>& starts = scan.positions.starts;
+  const TZeroedArray<std::uint32_t>& starts = scan.positions.starts;
   std::size_t position = starts[segments.front().begin];
   TBitWriter writer(out);
   writer.Begin(bits, position);

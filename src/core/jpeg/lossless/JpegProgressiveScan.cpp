@@ -326,9 +326,9 @@ class TUnitWalk {
       const int row = row_ * s.v + s.dy, column = column_ * s.h + s.dx;
       TProgressiveComponent& c = *s.component;
       const std::size_t index = c.Index(row, column);
-      const std::int32_t kept = c.kept[index];
+      const std::uint32_t kept = c.kept[index];
       if (!each(std::size_t(s.scanIndex),
-                TScanBlock{kept >= 0 ? &c.blocks[std::size_t(kept) * 64] : nullptr, c.nonzero[index], c.dc[index]}))
+                TScanBlock{kept ? &c.blocks[std::size_t(kept - 1) * 64] : nullptr, c.nonzero[index], c.dc[index]}))
         return false;
     }
     return true;
@@ -353,8 +353,8 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
   const TScanDecoder<kDc, kRefinement> decoder(header, std::move(dc), ac);
   if (positions) {
     *positions = {};
-    positions->starts.assign(layout.Count(), 0);
-    positions->fresh.assign(layout.Count(), false);
+    positions->starts = TZeroedArray<std::uint32_t>(layout.Count());
+    positions->fresh = TZeroedArray<std::uint8_t>(layout.Count());
     positions->ends.reserve(scan.intervals.size());
   }
   TUnitWalk walk(layout, image);

@@ -19,6 +19,7 @@
 #include "core/jpeg/lossless/JpegHuffmanCode.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/lossless/JpegProgressiveImage.h"
+#include "core/jpeg/lossless/JpegZeroedArray.h"
 
 namespace glintmend {
 
@@ -65,8 +66,8 @@ class THuffmanTables {
 // the coding starts afresh there (no end-of-band run going on); where each
 // interval's data end.
 struct TScanPositions {
-  std::vector<std::uint32_t> starts;
-  std::vector<bool> fresh;
+  TZeroedArray<std::uint32_t> starts;
+  TZeroedArray<std::uint8_t> fresh;
   std::vector<std::uint32_t> ends;
 };
 
