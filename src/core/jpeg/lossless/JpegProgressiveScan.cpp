@@ -114,7 +114,9 @@ template <bool kDc, bool kRefinement>
 class TScanDecoder {
  public:
   TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, const THuffmanCode* ac)
-      : header_(header), dc_(std::move(dc)), ac_(ac) {}
+      : header_(header), dc_(std::move(dc)), ac_(ac) {
+    if constexpr (!kDc && kRefinement) MakePairs();
+  }
 
   // One block of scan component `index`, adding to what the scans before left.
   [[gnu::always_inline]] bool Block(TProgressiveBits& reader, TScanState& state, std::size_t index,
@@ -201,24 +203,34 @@ class TScanDecoder {
     if (state.endOfBandRun == 0) {
       const THuffmanCode& ac = *ac_;
       while (k <= Se) {
-        const std::int32_t fast = ac.FastSymbol(reader.Peek());
-        if (!coefficients && fast && !(fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros))) {
-          // Read past: the symbol, its sign and the correction bits up to
-          // the new coefficient taken at once.
-          if (((fast >> 16) + 1) & ~2) return false;  // a magnitude of 1 only
-          const int run = (fast >> 8) & 15;
-          std::uint64_t zeros = ~nonzero & band & From(k);
-          for (int i = run; i > 0 && zeros; --i) zeros &= zeros - 1;
-          if (!zeros) return false;
-          // Between k and the new one, `run` zeros passed and the rest corrected.
-          const int p = __builtin_ctzll(zeros);
-          const int bits = (fast & 0xFF) + p - k - run;
-          if (bits > 32) reader.Skip(32);
-          reader.Skip(bits > 32 ? bits - 32 : bits);
-          nonzero |= std::uint64_t(1) << p;
-          k = p + 1;
-          continue;
+        if (!coefficients) {
+          // Read past, a new coefficient with its sign and the correction
+          // bits before it at once; two of them when the first one comes
+          // right after `run` zeros, with no correction bit between.
+          if (const std::uint32_t pair = pairs_[reader.Peek() >> (32 - kPairBits)]) {
+            std::uint64_t zeros = ~nonzero & band & From(k);
+            int run = pair >> 4 & 15, bits = pair & 15;
+            const std::uint64_t first = ((std::uint64_t(2) << run) - 1) << k;
+            if ((pair & kPairOfTwo) && k + run < Se && (zeros & first) == first) {
+              k += run;
+              nonzero |= std::uint64_t(1) << k;
+              zeros &= From(++k);
+              run = pair >> 12 & 15;
+              bits = pair >> 8 & 15;
+            }
+            for (int i = run; i > 0 && zeros; --i) zeros &= zeros - 1;
+            if (!zeros) return false;
+            // Between k and the new one, `run` zeros passed and the rest corrected.
+            const int p = __builtin_ctzll(zeros);
+            bits += p - k - run;
+            if (bits > 32) reader.Skip(32);
+            reader.Skip(bits > 32 ? bits - 32 : bits);
+            nonzero |= std::uint64_t(1) << p;
+            k = p + 1;
+            continue;
+          }
         }
+        const std::int32_t fast = ac.FastSymbol(reader.Peek());
         int run, size;
         bool negative = false;
         // A new coefficient with its sign in one look, most of the time.
@@ -296,9 +308,38 @@ class TScanDecoder {
     reader.Skip(used);
   }
 
+  // For reading past a refinement: what the first kPairBits bits hold
+  // when they start with a new coefficient and its sign (a symbol of size
+  // 1): its bits (bits 0 to 3) and run of zeros (4 to 7); kPairOfTwo when a
+  // second one follows in them, with the two's bits (8 to 11) and its run
+  // (12 to 15). 0 otherwise.
+  static constexpr int kPairBits = 12;
+  static constexpr std::uint32_t kPairOfTwo = 1u << 16;
+  void MakePairs() {
+    pairs_.assign(std::size_t(1) << kPairBits, 0);
+    // A new coefficient's symbol and sign at the start of `bits`: its length, its run.
+    auto single = [&](std::uint32_t bits, int& length, int& run) {
+      const std::int32_t fast = ac_->FastSymbol(bits);
+      if (!fast || (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) || ((fast >> 16) + 1) & ~2)
+        return false;
+      length = fast & 0xFF;
+      run = (fast >> 8) & 15;
+      return true;
+    };
+    for (std::uint32_t prefix = 0; prefix < pairs_.size(); ++prefix) {
+      const std::uint32_t bits = prefix << (32 - kPairBits);
+      int length, run, length2, run2;
+      if (!single(bits, length, run) || length > kPairBits) continue;
+      pairs_[prefix] = std::uint32_t(run << 4 | length);
+      if (single(bits << length, length2, run2) && length + length2 <= kPairBits)
+        pairs_[prefix] |= kPairOfTwo | std::uint32_t(run2 << 12 | (length + length2) << 8);
+    }
+  }
+
   const TScanHeader& header_;
   std::vector<const THuffmanCode*> dc_;
   const THuffmanCode* ac_;
+  std::vector<std::uint32_t> pairs_;
 };
 
 // Where the blocks of each unit of a scan lie in the picture: unit by unit
