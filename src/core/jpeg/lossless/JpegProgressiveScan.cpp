@@ -5,8 +5,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <ctime>
-#include <cstdio>
 
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
@@ -424,7 +422,8 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
           [&](std::size_t index, const TScanBlock& block) { return decoder.Block(reader, state, index, block); });
       if (!read) return false;
     }
-    if (reader.Position() > data.Bits()) return false;
+    // Past the data, or whole bytes left over that libjpeg would warn of.
+    if (reader.Position() > data.Bits() || data.Size() > (reader.Position() + 7) / 8) return false;
     if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
   }
   return true;
@@ -722,18 +721,9 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.whole = !some;
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
     if (some && toRead.size() != where.intervals.size()) return false;
-    timespec ta, tb; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ta);
     if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
                                some ? &toRead : nullptr))
       return false;
-    if (getenv("I24P")) fprintf(stderr, "scan %zu Ss %d Se %d Ah %d Al %d: %.1f ms\n", next, scan.header.Ss, scan.header.Se, scan.header.Ah, scan.header.Al, (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tb), (tb.tv_sec - ta.tv_sec) * 1e3 + (tb.tv_nsec - ta.tv_nsec) / 1e6));
-    // Whole bytes left over in an interval are data libjpeg would warn of.
-    for (std::size_t k = 0; k < where.intervals.size(); ++k) {
-      if (some && !toRead[k]) continue;
-      const TJpegInterval& span = where.intervals[k];
-      if (TEntropyData(file.subspan(span.begin, span.end - span.begin)).Size() > (scan.positions.ends[k] + 7) / 8)
-        return false;
-    }
     scans.push_back(std::move(scan));
     ++next;
   }

@@ -72,12 +72,12 @@ struct TScanPositions {
 };
 
 // Decodes one scan into `image`, adding to what the scans before it left
-// there (the kept blocks whole, the others' DC and nonzero masks), and notes where
-// its units lie when `positions` is given; only the intervals marked in
-// `intervalsToRead` when given (the others' positions are zeros). False where the data do not
-// decode (a code the table lacks, a band overrun, a correction symbol
-// libjpeg would warn of) or the scan's intervals do not match the restart
-// interval.
+// there (the kept blocks whole, every block's DC and nonzero mask), and
+// notes where its units lie when `positions` is given; only the intervals
+// marked in `intervalsToRead` when given (the others' positions are
+// zeros). False where the data do not decode (a code the table lacks, a
+// band overrun, a correction symbol libjpeg would warn of) or leave whole
+// bytes over, or the scan's intervals do not match the restart interval.
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
                            TProgressiveImage& image, TScanPositions* positions = nullptr,
@@ -143,12 +143,12 @@ struct TProgressiveScan {
 };
 
 // Every scan of a progressive Huffman file through DecodeProgressiveScan,
-// with the tables and restart interval each one finds. False as there, for
-// a malformed DHT, DRI or SOS, a DQT after the first scan, whole bytes left
-// over in an interval, and a scan script libjpeg would warn of or that
-// leaves a coefficient short of its last bit. Given windows, where every
-// scan has the same restart interval, only the intervals that hold their
-// blocks are read.
+// with the tables and restart interval each one finds, into `image` (made
+// by MakeProgressiveImage, its blocks to keep chosen). False as there, for
+// a malformed DHT, DRI or SOS, a DQT after the first scan, and a scan
+// script libjpeg would warn of or that leaves a coefficient short of its
+// last bit. Given windows, where the AC scans of each component share one
+// restart interval, only the intervals that hold their blocks are read.
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                           const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
