@@ -26,8 +26,9 @@ TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame) {
     blocks += std::size_t(component.columns) * std::size_t(component.rows);
     image.components.push_back(std::move(component));
   }
-  // 14 bytes a block, against the limit that whole blocks are held to.
-  if (blocks > std::size_t(kLosslessMemoryLimit) / 14) throw EOSError(ENOMEM);
+  // Whole blocks held to the limit, as the coefficient rewrite would hold
+  // them, though only a few bytes of each are kept here.
+  if (blocks > std::size_t(kLosslessMemoryLimit) / (64 * sizeof(JCOEF))) throw EOSError(ENOMEM);
   for (TProgressiveComponent& c : image.components) {
     const std::size_t count = std::size_t(c.columns) * std::size_t(c.rows);
     c.nonzero = TZeroedArray<std::uint64_t>(count);
@@ -38,9 +39,6 @@ TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame) {
 }
 
 void KeepAll(TProgressiveImage& image) {
-  std::size_t blocks = 0;
-  for (const TProgressiveComponent& c : image.components) blocks += c.kept.size();
-  if (blocks > std::size_t(kLosslessMemoryLimit) / (64 * sizeof(JCOEF))) throw EOSError(ENOMEM);
   for (TProgressiveComponent& c : image.components) {
     c.blocks.assign(c.kept.size() * 64, 0);
     for (std::size_t i = 0; i < c.kept.size(); ++i) {

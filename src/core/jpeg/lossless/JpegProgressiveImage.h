@@ -35,10 +35,10 @@ struct TProgressiveImage {
   std::vector<TProgressiveComponent> components;
 };
 
-// The frame's picture, no block kept yet. EOSError (ENOMEM) beyond the
-// library's working-memory limit, here and in KeepAll.
+// The frame's picture, no block kept yet. EOSError (ENOMEM) when its
+// blocks, whole, would pass the library's working-memory limit.
 TProgressiveImage MakeProgressiveImage(const TJpegFrame& frame);
-// Keeps every block.
+// Keeps every block, before the scans are read.
 void KeepAll(TProgressiveImage& image);
 
 }  // namespace glintmend

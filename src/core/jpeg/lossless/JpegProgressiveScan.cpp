@@ -420,7 +420,9 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
       }
       const bool read = walk.ForEachBlock(
           [&](std::size_t index, const TScanBlock& block) { return decoder.Block(reader, state, index, block); });
-      if (!read) return false;
+      // Past the data it reads zeros: a header claiming a large picture
+      // over a few bytes is refused here, not after every unit.
+      if (!read || reader.Position() > data.Bits()) return false;
     }
     // Past the data, or whole bytes left over that libjpeg would warn of.
     if (reader.Position() > data.Bits() || data.Size() > (reader.Position() + 7) / 8) return false;
