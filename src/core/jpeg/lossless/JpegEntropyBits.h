@@ -57,7 +57,6 @@ class TBitReader {
 
  private:
   friend class TMcuCoder;  // decodes with the state in registers
-  friend class TProgressiveBits;  // so do the progressive scans
   friend class TBitWriter;
 
   // True when one of the eight bytes is 0xFF.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -10,66 +9,6 @@
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 
 namespace glintmend {
-
-// A reader's state taken into locals for a stretch of decoding, where it
-// stays in registers (every symbol's length feeds the next one's lookup);
-// given back when it ends. The reader does the slow refills, near 0xFF bytes.
-class TProgressiveBits {
- public:
-  explicit TProgressiveBits(TBitReader& reader)
-      : reader_(reader), buffer_(reader.buffer_), count_(reader.count_), next_(reader.next_), loaded_(reader.loaded_) {}
-  ~TProgressiveBits() { Save(); }
-  TProgressiveBits(const TProgressiveBits&) = delete;
-  TProgressiveBits& operator=(const TProgressiveBits&) = delete;
-
-  // The next 32 bits, first bit highest.
-  std::uint32_t Peek() const { return std::uint32_t(buffer_ >> 32); }
-  // Up to 32 bits.
-  [[gnu::always_inline]] void Skip(int bits) {
-    buffer_ <<= bits;
-    count_ -= bits;
-    if (count_ >= 32) return;
-    if (reader_.end_ - next_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, next_, 8);
-      if (!TBitReader::HasFF(word)) {
-        const int bytes = (63 - count_) >> 3;
-        buffer_ |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count_;
-        next_ += bytes;
-        loaded_ += std::size_t(bytes);
-        count_ += 8 * bytes;
-        return;
-      }
-    }
-    Save();
-    reader_.RefillByBytes();
-    buffer_ = reader_.buffer_;
-    count_ = reader_.count_;
-    next_ = reader_.next_;
-    loaded_ = reader_.loaded_;
-  }
-  // `count` bits (0 to 24) as a number.
-  std::uint32_t Bits(int count) {
-    const std::uint32_t value = count ? Peek() >> (32 - count) : 0;
-    Skip(count);
-    return value;
-  }
-  std::size_t Position() const { return loaded_ * 8 - std::size_t(count_); }
-
- private:
-  void Save() {
-    reader_.buffer_ = buffer_;
-    reader_.count_ = count_;
-    reader_.next_ = next_;
-    reader_.loaded_ = loaded_;
-  }
-
-  TBitReader& reader_;
-  std::uint64_t buffer_;
-  int count_;
-  const std::uint8_t* next_;
-  std::size_t loaded_;
-};
 
 namespace {
 
@@ -117,16 +56,21 @@ class TScanDecoder {
   }
 
   // One block of scan component `index`, adding to what the scans before left.
-  [[gnu::always_inline]] bool Block(TProgressiveBits& reader, TScanState& state, std::size_t index,
+  [[gnu::always_inline]] bool Block(TBitReader& reader, TScanState& state, std::size_t index,
                                     const TScanBlock& block) const {
     if constexpr (kDc) return kRefinement ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
     else return kRefinement ? AcRefine(reader, state, block) : AcFirst(reader, state, block);
   }
 
  private:
-  static std::uint32_t Bits(TProgressiveBits& reader, int count) { return reader.Bits(count); }
+  static std::uint32_t Bits(TBitReader& reader, int count) {
+    if (count == 0) return 0;
+    const std::uint32_t value = reader.Peek() >> (32 - count);
+    reader.Skip(count);
+    return value;
+  }
 
-  [[gnu::always_inline]] bool DcFirst(TProgressiveBits& reader, TScanState& state, std::size_t index,
+  [[gnu::always_inline]] bool DcFirst(TBitReader& reader, TScanState& state, std::size_t index,
                                       const TScanBlock& block) const {
     const THuffmanCode::TDecoded d = dc_[index]->Decode(reader.Peek());
     if (!d.length || d.symbol > 11) return false;
@@ -140,13 +84,13 @@ class TScanDecoder {
     return true;
   }
 
-  [[gnu::always_inline]] bool DcRefine(TProgressiveBits& reader, const TScanBlock& block) const {
+  [[gnu::always_inline]] bool DcRefine(TBitReader& reader, const TScanBlock& block) const {
     block.dc = JCOEF(block.dc | int(Bits(reader, 1)) << header_.Al);
     if (block.coefficients) block.coefficients[0] = block.dc;
     return true;
   }
 
-  [[gnu::always_inline]] bool AcFirst(TProgressiveBits& reader, TScanState& state, const TScanBlock& block) const {
+  [[gnu::always_inline]] bool AcFirst(TBitReader& reader, TScanState& state, const TScanBlock& block) const {
     if (state.endOfBandRun) {
       --state.endOfBandRun;
       return true;
@@ -192,7 +136,7 @@ class TScanDecoder {
 
   // libjpeg's reading of a refinement: each coefficient already nonzero
   // takes a correction bit wherever the coding passes it.
-  [[gnu::always_inline]] bool AcRefine(TProgressiveBits& reader, TScanState& state, const TScanBlock& block) const {
+  [[gnu::always_inline]] bool AcRefine(TBitReader& reader, TScanState& state, const TScanBlock& block) const {
     const int Ss = header_.Ss, Se = header_.Se;
     const std::uint64_t band = From(Ss) & ~From(Se + 1);
     JCOEF* const coefficients = block.coefficients;
@@ -281,7 +225,7 @@ class TScanDecoder {
   // positions), in order: read past, or, in a kept block, a set bit adds
   // 1 << Al to the magnitude (when that bit is clear, as libjpeg checks),
   // without a branch on the bit.
-  [[gnu::always_inline]] void Correct(TProgressiveBits& reader, JCOEF* coefficients, std::uint64_t corrected) const {
+  [[gnu::always_inline]] void Correct(TBitReader& reader, JCOEF* coefficients, std::uint64_t corrected) const {
     if (!corrected) return;
     if (!coefficients) {
       const int n = CountBits(corrected);
@@ -409,8 +353,7 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
     const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
     // Positions are kept in 32 bits.
     if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
-    TBitReader start(data, 0);
-    TProgressiveBits reader(start);
+    TBitReader reader(data, 0);
     TScanState state;
     walk.Seek(mcu);
     for (; mcu < end; ++mcu, walk.Next()) {
@@ -763,8 +706,7 @@ bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& struct
         const TJpegInterval& span = structure.scans[s].intervals[interval];
         found->second = TEntropyData(file.subspan(span.begin, span.end - span.begin));
       }
-      TBitReader start(found->second, scan.positions.starts[unit]);
-      TProgressiveBits reader(start);
+      TBitReader reader(found->second, scan.positions.starts[unit]);
       // Within an end-of-band run, the block takes only its correction bits.
       TScanState state;
       state.endOfBandRun = scan.positions.fresh[unit] ? 0 : 1;
