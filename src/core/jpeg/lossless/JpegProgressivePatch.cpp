@@ -1,8 +1,8 @@
 #include "core/jpeg/lossless/JpegProgressivePatch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <tuple>
 
