@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "core/base/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/lossless/JpegRepairPlan.h"
+#include "core/jpeg/lossless/JpegScanTranscode.h"
+#include "core/jpeg/lossless/JpegTableSwap.h"
 #include "core/jpeg/lossless/JpegWindowRepair.h"
 
 namespace glintmend {
@@ -122,11 +126,31 @@ struct TScanReading {
     return true;
   }
 
+  // Whether the MCU read k continues a run of MCUs coded anew: its DC
+  // predictors are those the run left.
+  bool RunGoesOn(std::size_t k) const {
+    return k > 0 && read[k - 1].recoded && read[k - 1].index + 1 == read[k].index &&
+           IntervalOf(read[k - 1].index) == IntervalOf(read[k].index);
+  }
+
+  // The symbols of the MCUs to code anew, as TMcuCoder::Symbols gives them.
+  template <class TSink>
+  bool RecodedSymbols(TSink&& sink) const {
+    TPredictors predictors{};
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      if (!read[k].recoded) continue;
+      if (!RunGoesOn(k)) predictors = read[k].before;
+      if (!coder.Symbols(predictors, &coefficients[k * blockValues], sink)) return false;
+    }
+    return true;
+  }
+
   // The read MCUs of one interval, [k, next), written again after `out`:
   // the bytes up to the first MCU to code anew as they are, each run of
-  // such MCUs coded anew, the bits between and after the runs copied.
-  // False when a table lacks a symbol or the end does not decode.
-  bool WriteInterval(std::size_t k, std::size_t next, std::vector<std::uint8_t>& out) const {
+  // such MCUs coded anew with `encoder`'s tables, the bits between and
+  // after the runs copied. False when a table lacks a symbol or the end
+  // does not decode.
+  bool WriteInterval(std::size_t k, std::size_t next, const TMcuCoder& encoder, std::vector<std::uint8_t>& out) const {
     const std::size_t interval = IntervalOf(read[k].index);
     const TEntropyData& bits = data[interval];
     while (!read[k].recoded) ++k;
@@ -142,7 +166,7 @@ struct TScanReading {
       writer.Copy(bits, position, read[k].begin);
       TPredictors predictors = read[k].before;
       do {
-        if (!coder.Encode(writer, predictors, &coefficients[k * blockValues])) return false;
+        if (!encoder.Encode(writer, predictors, &coefficients[k * blockValues])) return false;
         position = read[k].end;
         lastRecoded = read[k].index;
         ++k;
@@ -175,6 +199,30 @@ struct TScanReading {
   }
 };
 
+// Tables of the scan's own, in place of those lacking a symbol.
+struct TOwnTables {
+  std::array<std::array<std::unique_ptr<THuffmanCode>, 4>, 2> codes;  // by class and number
+  std::vector<std::vector<std::uint8_t>> definitions;
+  std::vector<const THuffmanCode*> dc, ac;  // the scan's tables by scan index, these where given
+
+  // False for a table that is no code libjpeg would take.
+  bool Add(int tableClass, int number, const JHUFF_TBL& table) {
+    auto code = std::make_unique<THuffmanCode>();
+    if (!code->Assign(table)) return false;
+    codes[std::size_t(tableClass)][std::size_t(number)] = std::move(code);
+    definitions.push_back(Definition(tableClass, number, table));
+    return true;
+  }
+  void Apply(const TScanTables& tables) {
+    dc = tables.dc;
+    ac = tables.ac;
+    for (std::size_t i = 0; i < dc.size(); ++i) {
+      if (const auto& own = codes[0][std::size_t(tables.dcNumbers[i])]) dc[i] = own.get();
+      if (const auto& own = codes[1][std::size_t(tables.acNumbers[i])]) ac[i] = own.get();
+    }
+  }
+};
+
 }  // namespace
 
 bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
@@ -183,6 +231,8 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
   tables.codes.assign(2 * count, THuffmanCode());
   tables.dc.clear();
   tables.ac.clear();
+  tables.dcNumbers.clear();
+  tables.acNumbers.clear();
   for (std::size_t i = 0; i < count; ++i) {
     const jpeg_component_info* c = cinfo.cur_comp_info[i];
     tables.components.push_back(c->component_index);
@@ -195,12 +245,16 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
     if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
     tables.dc.push_back(&dcCode);
     tables.ac.push_back(&acCode);
+    tables.dcNumbers.push_back(c->dc_tbl_no);
+    tables.acNumbers.push_back(c->ac_tbl_no);
   }
   return true;
 }
 
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks,
+                      TScanPatch* how) {
+  if (how) *how = TScanPatch::kCodesKept;
   if (structure.scans.size() != 1) return false;
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
@@ -260,10 +314,80 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     read[k + 1].recoded = true;
   }
 
-  // The file again: intervals with MCUs coded anew written again, the rest copied.
+  // The symbols the MCUs coded anew need that their tables lack, by class
+  // and table number.
+  std::array<std::array<std::vector<std::uint8_t>, 4>, 2> lacking;
+  bool lacks = false;
+  if (!scan.RecodedSymbols([&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t, int) {
+        const std::size_t i = std::size_t(scanIndex);
+        if ((ac ? tables.ac[i] : tables.dc[i])->Has(symbol)) return true;
+        std::vector<std::uint8_t>& list = lacking[ac][std::size_t(ac ? tables.acNumbers[i] : tables.dcNumbers[i])];
+        if (std::find(list.begin(), list.end(), symbol) == list.end()) list.push_back(symbol);
+        lacks = true;
+        return true;
+      }))
+    return false;  // a block baseline coding cannot hold
+
   out.clear();
   out.reserve(file.size() + file.size() / 64 + 1024);
   std::size_t copied = 0;
+  TOwnTables own;
+  std::optional<TMcuCoder> ownCoder;  // with `own`'s tables
+  if (lacks) {
+    // Tables of the scan's own in a DHT just before its SOS; no scan
+    // follows that would need the file's tables again.
+    const std::size_t sos = structure.segments[structure.scans[0].header].offset;
+    bool extended = true;
+    for (int tableClass = 0; tableClass < 2 && extended; ++tableClass)
+      for (int number = 0; number < 4 && extended; ++number) {
+        const std::vector<std::uint8_t>& symbols = lacking[std::size_t(tableClass)][std::size_t(number)];
+        if (symbols.empty()) continue;
+        const JHUFF_TBL& original = *(tableClass ? cinfo->ac_huff_tbl_ptrs : cinfo->dc_huff_tbl_ptrs)[number];
+        JHUFF_TBL table;
+        extended = ExtendedTable(original, symbols, table) && own.Add(tableClass, number, table);
+      }
+    if (!extended) {
+      // No room: tables made for the symbols the scan now sends, and every
+      // interval coded again with them.
+      std::vector<TRecodedMcu> recoded;
+      for (std::size_t k = 0; k < read.size(); ++k)
+        if (read[k].recoded) recoded.push_back({read[k].index, &scan.coefficients[k * scan.blockValues]});
+      const TScanTranscoder transcoder(file, structure.scans[0], layout, scan.restart, tables.dc, tables.ac, recoded);
+      TScanSymbolCounts counts;
+      if (!transcoder.Count(counts)) return false;
+      own = TOwnTables();
+      for (int tableClass = 0; tableClass < 2; ++tableClass)
+        for (int number = 0; number < 4; ++number) {
+          if (lacking[std::size_t(tableClass)][std::size_t(number)].empty()) continue;
+          const std::vector<int>& numbers = tableClass ? tables.acNumbers : tables.dcNumbers;
+          std::array<long, 257> sum{};
+          for (std::size_t i = 0; i < numbers.size(); ++i)
+            if (numbers[i] == number)
+              for (std::size_t symbol = 0; symbol < 256; ++symbol) sum[symbol] += counts[i][std::size_t(tableClass)][symbol];
+          if (!own.Add(tableClass, number, OptimalHuffmanTable(sum))) return false;
+        }
+      own.Apply(tables);
+      const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
+      const std::vector<TJpegInterval>& intervals = structure.scans[0].intervals;
+      out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
+      out.insert(out.end(), dht.begin(), dht.end());
+      out.insert(out.end(), file.begin() + std::ptrdiff_t(sos), file.begin() + std::ptrdiff_t(intervals.front().begin));
+      if (!transcoder.Write(own.dc, own.ac, out)) return false;
+      out.insert(out.end(), file.begin() + std::ptrdiff_t(intervals.back().end), file.end());
+      if (how) *how = TScanPatch::kScanRecoded;
+      return true;
+    }
+    own.Apply(tables);
+    const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
+    out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
+    out.insert(out.end(), dht.begin(), dht.end());
+    copied = sos;
+    ownCoder.emplace(layout, own.dc, own.ac);
+    if (how) *how = TScanPatch::kTablesExtended;
+  }
+  const TMcuCoder& encoder = ownCoder ? *ownCoder : coder;
+
+  // The file again: intervals with MCUs coded anew written again, the rest copied.
   for (std::size_t k = 0; k < read.size();) {
     const std::size_t interval = scan.IntervalOf(read[k].index);
     std::size_t next = k;
@@ -273,7 +397,7 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     if (recoded) {
       const TJpegInterval& span = structure.scans[0].intervals[interval];
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!scan.WriteInterval(k, next, out)) return false;
+      if (!scan.WriteInterval(k, next, encoder, out)) return false;
       copied = span.end;
     }
     k = next;

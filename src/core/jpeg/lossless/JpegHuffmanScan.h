@@ -3,7 +3,11 @@
 // scan: its own Huffman pass reads the MCUs up to the last one the repair
 // needs, only the changed MCUs (and the DC difference after each run of
 // them) are coded again with the file's own tables, and every other byte
-// of the file is copied as it is.
+// of the file is copied as it is. Where a changed block needs a symbol a
+// table lacks, the scan gets tables of its own in a DHT before its SOS:
+// the file's tables with the symbols added in their unused code space,
+// which keeps every other code; else tables made for the scan's symbols,
+// and the whole scan coded again with them, symbol by symbol.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +25,7 @@ struct TScanTables {
   std::vector<int> components;      // frame indexes
   std::vector<THuffmanCode> codes;  // DC and AC of each component
   std::vector<const THuffmanCode*> dc, ac;
+  std::vector<int> dcNumbers, acNumbers;  // the tables' numbers
 };
 
 // False for a table number out of range, a table the file lacks or one
@@ -34,8 +39,12 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables);
 // fill bytes, restart markers out of order): the caller then takes the coefficient rewrite,
 // which gives the same coefficients. Sets *changedBlocks when it returns
 // true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
+// How the scan was written: its codes kept, tables of its own holding the
+// file's codes and more, or tables of its own and the whole scan coded again.
+enum class TScanPatch { kCodesKept, kTablesExtended, kScanRecoded };
+
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                       std::span<const TSpot> spots, std::vector<std::uint8_t>& out,
-                      std::size_t* changedBlocks = nullptr);
+                      std::size_t* changedBlocks = nullptr, TScanPatch* how = nullptr);
 
 }  // namespace glintmend

@@ -70,6 +70,17 @@ class TMcuCoder {
   // One MCU coded again. False when a symbol it needs has no code.
   bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
 
+  // The symbols that code one MCU, in order, each given to
+  // `sink(ac, scanIndex, symbol, valueBits, valueSize)`, which returns
+  // false to stop. False when stopped, or for a block that baseline coding
+  // cannot hold.
+  template <class TSink>
+  bool Symbols(TPredictors& predictors, const JCOEF* blocks, TSink&& sink) const;
+
+  // Baseline limits: DC differences of up to 11 bits, AC values of up to
+  // 10; decoded DC values stay far inside what a JCOEF holds.
+  static constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
+
  private:
   template <bool kStore>
   bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const;
@@ -77,5 +88,36 @@ class TMcuCoder {
   const TMcuLayout& layout_;
   std::vector<const THuffmanCode*> dc_, ac_;  // by scan index
 };
+
+template <class TSink>
+bool TMcuCoder::Symbols(TPredictors& predictors, const JCOEF* blocks, TSink&& sink) const {
+  for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
+    const int scanIndex = layout_.slots[b].scanIndex;
+    const JCOEF* block = blocks + b * 64;
+    int& predictor = predictors[std::size_t(scanIndex)];
+    const int difference = block[0] - predictor;
+    predictor = block[0];
+    const int dcBits = BitLength(difference);
+    if (dcBits > kMaxDcBits || !sink(false, scanIndex, std::uint8_t(dcBits), ValueBits(difference, dcBits), dcBits))
+      return false;
+
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+      const int value = block[kZigzagToNatural[std::size_t(k)]];
+      if (!value) {
+        ++run;
+        continue;
+      }
+      for (; run > 15; run -= 16)
+        if (!sink(true, scanIndex, std::uint8_t(0xF0), 0u, 0)) return false;
+      const int size = BitLength(value);
+      if (size > kMaxAcBits || !sink(true, scanIndex, std::uint8_t(run << 4 | size), ValueBits(value, size), size))
+        return false;
+      run = 0;
+    }
+    if (run && !sink(true, scanIndex, std::uint8_t(0x00), 0u, 0)) return false;
+  }
+  return true;
+}
 
 }  // namespace glintmend

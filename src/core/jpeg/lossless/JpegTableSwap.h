@@ -3,6 +3,7 @@
 // coding needs gets tables of its own in a DHT just before its SOS, and the
 // tables it replaced again in a DHT after it.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <cstdio>  // jpeglib.h needs FILE
@@ -16,5 +17,11 @@ std::vector<std::uint8_t> DhtSegment(const std::vector<std::vector<std::uint8_t>
 // The definition of a table made for the scan: class and number, counts
 // by length, symbols.
 std::vector<std::uint8_t> Definition(int tableClass, int number, const JHUFF_TBL& table);
+
+// The table with `symbols` added in the code space its codes leave unused,
+// as codes as long as its longest or longer, the all-ones code kept free:
+// every code it had stays as it was, so data coded with it decode the same
+// with the new one. False when they do not fit in 16 bits.
+bool ExtendedTable(const JHUFF_TBL& table, std::span<const std::uint8_t> symbols, JHUFF_TBL& extended);
 
 }  // namespace glintmend
