@@ -498,21 +498,27 @@ TEST(JpegLosslessRepair, BaselineScansLackingASymbolGetTablesOfTheirOwn) {
   const TBytes orig = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
   const TBytes grey = ReadBytes(TestData("go/video-005.gray.jpeg"));
   const TBytes trailer = {'e', 'n', 'd', 0xFF, 0xD9};
-  constexpr int kKeep = 10;  // coefficients a block keeps: few symbols in the tables
+  constexpr int kKeep = 10, kFew = 7;  // coefficients a block keeps: few symbols in the tables
+  using enum TScanPatch;
   struct TFile {
     const char* name;
     TBytes bytes;
-    bool extends, recodes;  // expected to take each way
+    std::set<TScanPatch> ways;  // each taken at least once, and no other but kCodesKept
+    std::vector<std::int16_t> sizes = {3, 9};  // of the spots
   };
   const TFile files[] = {
-      {"video-001.jpeg", ReadBytes(TestData("go/video-001.jpeg")), true, false},
-      {"4:2:0, optimised tables", CoefficientsWrittenAgain(orig, 0, kKeep), true, false},
-      {"4:2:0, tables full at 16 bits", CoefficientsWrittenAgain(orig, 0, kKeep, FullAtSixteenBits), false, true},
+      {"video-001.jpeg", ReadBytes(TestData("go/video-001.jpeg")), {kTablesExtended}},
+      {"4:2:0, optimised tables", CoefficientsWrittenAgain(orig, 0, kKeep), {kTablesExtended}},
+      {"4:2:0, tables full at 16 bits", CoefficientsWrittenAgain(orig, 0, kKeep, FullAtSixteenBits),
+       {kCodesLengthened}},
       {"restart every 5 MCUs, tables full at 16 bits, segments and trailing bytes",
-       WithSegmentsAndTrailer(CoefficientsWrittenAgain(orig, 5, kKeep, FullAtSixteenBits), trailer), false, true},
-      {"grey, optimised tables", CoefficientsWrittenAgain(grey, 0, kKeep), true, false},
+       WithSegmentsAndTrailer(CoefficientsWrittenAgain(orig, 5, kKeep, FullAtSixteenBits), trailer),
+       {kCodesLengthened}},
+      {"restart every 4 MCUs, fewer symbols, tables full at 16 bits",
+       CoefficientsWrittenAgain(orig, 4, kFew, FullAtSixteenBits), {kCodesLengthened, kScanRecoded}, {9, 25}},
+      {"grey, optimised tables", CoefficientsWrittenAgain(grey, 0, kKeep), {kTablesExtended}},
       {"grey, restart every 7 MCUs, tables full at 16 bits", CoefficientsWrittenAgain(grey, 7, kKeep, FullAtSixteenBits),
-       false, true},
+       {kCodesLengthened, kScanRecoded}},
   };
   for (const TFile& file : files) {
     const TJpegStructure structure = ReadJpegStructure(file.bytes);
@@ -522,7 +528,7 @@ TEST(JpegLosslessRepair, BaselineScansLackingASymbolGetTablesOfTheirOwn) {
     std::map<TScanPatch, int> ways;
     for (int y = 2; y < before.height; y += 19)
       for (int x = 3; x < before.width; x += 23)
-        for (std::int16_t w : {3, 9}) {
+        for (std::int16_t w : file.sizes) {
           SCOPED_TRACE(::testing::Message() << file.name << ", spot at " << x << "," << y << " W=" << w);
           const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), w}};
           TBytes fast;
@@ -542,12 +548,15 @@ TEST(JpegLosslessRepair, BaselineScansLackingASymbolGetTablesOfTheirOwn) {
           for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
         }
     // Tables optimised by libjpeg leave room at their longest codes (unless
-    // those reach 16 bits); full ones leave none for the AC symbols.
-    if (file.extends) EXPECT_GT(ways[TScanPatch::kTablesExtended], 0) << file.name;
-    EXPECT_EQ(ways[TScanPatch::kScanRecoded] > 0, file.recodes) << file.name;
-    std::printf("%s: %d repairs with the codes kept, %d with tables extended, %d with the scan coded again\n",
+    // those reach 16 bits); full ones need rare codes lengthened, or the
+    // scan coded again when too many symbols lack.
+    for (const auto& [way, count] : ways)
+      EXPECT_TRUE(way == kCodesKept || file.ways.contains(way)) << file.name << ": way " << int(way);
+    for (TScanPatch way : file.ways) EXPECT_GT(ways[way], 0) << file.name << ": way " << int(way);
+    std::printf("%s: %d repairs with the codes kept, %d with tables extended, %d with codes lengthened, %d with the "
+                "scan coded again\n",
                 file.name, ways[TScanPatch::kCodesKept], ways[TScanPatch::kTablesExtended],
-                ways[TScanPatch::kScanRecoded]);
+                ways[TScanPatch::kCodesLengthened], ways[TScanPatch::kScanRecoded]);
   }
 }
 

@@ -126,10 +126,10 @@ struct TScanReading {
     return true;
   }
 
-  // Whether the MCU read k continues a run of MCUs coded anew: its DC
-  // predictors are those the run left.
+  // Whether the MCU read k is coded anew right after another: its DC
+  // predictors are those the one before left.
   bool RunGoesOn(std::size_t k) const {
-    return k > 0 && read[k - 1].recoded && read[k - 1].index + 1 == read[k].index &&
+    return k > 0 && read[k].recoded && read[k - 1].recoded && read[k - 1].index + 1 == read[k].index &&
            IntervalOf(read[k - 1].index) == IntervalOf(read[k].index);
   }
 
@@ -142,6 +142,108 @@ struct TScanReading {
       if (!RunGoesOn(k)) predictors = read[k].before;
       if (!coder.Symbols(predictors, &coefficients[k * blockValues], sink)) return false;
     }
+    return true;
+  }
+
+  // The file again from `copied` on, after `out`: the intervals with MCUs
+  // coded anew written again, the rest copied.
+  bool WriteChanged(std::span<const std::uint8_t> file, const TJpegScan& scan, const TMcuCoder& encoder,
+                    std::size_t copied, std::vector<std::uint8_t>& out) const {
+    for (std::size_t k = 0; k < read.size();) {
+      const std::size_t interval = IntervalOf(read[k].index);
+      std::size_t next = k;
+      bool recoded = false;
+      for (; next < read.size() && IntervalOf(read[next].index) == interval; ++next)
+        recoded = recoded || read[next].recoded;
+      if (recoded) {
+        const TJpegInterval& span = scan.intervals[interval];
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+        if (!WriteInterval(k, next, encoder, out)) return false;
+        copied = span.end;
+      }
+      k = next;
+    }
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+    return true;
+  }
+
+  // The same where `encoder`'s tables give the `lengthened` symbols codes
+  // one bit longer (a 0 after the file's code) and keep every other code:
+  // every interval is read through to find those codes, and written again
+  // where it holds any. False where the data do not decode cleanly (fill
+  // bytes, bytes left over at an interval's end).
+  bool WriteLengthened(std::span<const std::uint8_t> file, const TJpegScan& scan, const TMcuCoder& encoder,
+                       const TMcuCoder::TWatched& lengthened, std::size_t copied, std::vector<std::uint8_t>& out) {
+    std::size_t k = 0;
+    std::vector<std::size_t> ends;
+    for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
+      const TJpegInterval& span = scan.intervals[interval];
+      data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+      if (data[interval].HasFillBytes()) return false;
+      TBitReader reader(data[interval], 0);
+      TPredictors predictors{};
+      ends.clear();
+      for (std::size_t m = FirstOf(interval); m <= LastOf(interval); ++m)
+        if (!coder.Walk(reader, predictors, lengthened, ends)) return false;
+      const std::size_t end = reader.Position();
+      if (end > data[interval].Bits() || (end + 7) / 8 < data[interval].Size()) return false;
+      // The MCUs read in this interval; codes within those coded anew go with them.
+      const std::size_t first = k;
+      bool recoded = false;
+      for (; k < read.size() && IntervalOf(read[k].index) == interval; ++k) {
+        if (!read[k].recoded) continue;
+        recoded = true;
+        std::erase_if(ends, [&](std::size_t e) { return e > read[k].begin && e <= read[k].end; });
+      }
+      if (ends.empty() && !recoded) continue;
+      out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+      if (!WriteEdited(interval, first, k, ends, end, encoder, out)) return false;
+      copied = span.end;
+    }
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+    return true;
+  }
+
+  // One interval written again after `out`, its data ending at bit `end`:
+  // a 0 bit put after each code ending at `inserts`, the runs of MCUs to
+  // code anew among the read ones [k, next) coded with `encoder`, the bits
+  // between copied. False when a table lacks a symbol.
+  bool WriteEdited(std::size_t interval, std::size_t k, std::size_t next, std::span<const std::size_t> inserts,
+                   std::size_t end, const TMcuCoder& encoder, std::vector<std::uint8_t>& out) const {
+    const TEntropyData& bits = data[interval];
+    std::size_t position = inserts.empty() ? end : inserts.front();
+    for (std::size_t j = k; j < next; ++j)
+      if (read[j].recoded) {
+        position = std::min(position, read[j].begin);
+        break;
+      }
+    TBitWriter writer(out);
+    writer.Begin(bits, position);
+    std::size_t i = 0;
+    auto copyTo = [&](std::size_t to) {
+      for (; i < inserts.size() && inserts[i] <= to; ++i) {
+        writer.Copy(bits, position, inserts[i]);
+        writer.Put(0, 1);
+        position = inserts[i];
+      }
+      writer.Copy(bits, position, to);
+      position = to;
+    };
+    for (std::size_t j = k; j < next;) {
+      if (!read[j].recoded) {
+        ++j;
+        continue;
+      }
+      copyTo(read[j].begin);
+      TPredictors predictors = read[j].before;
+      do {
+        if (!encoder.Encode(writer, predictors, &coefficients[j * blockValues])) return false;
+        position = read[j].end;
+        ++j;
+      } while (j < next && RunGoesOn(j));
+    }
+    copyTo(end);
+    writer.PadWithOnes();
     return true;
   }
 
@@ -222,6 +324,52 @@ struct TOwnTables {
     }
   }
 };
+
+// Codes longer than this may be lengthened: the fast decoding tables
+// never hold them, so the walk that finds them sees every one.
+constexpr int kShortestLengthened = THuffmanCode::kFastBits + 1;
+
+// Tables of the scan's own for those lacking symbols that hold the file's
+// codes: the symbols added in unused code space, else by lengthening the
+// codes of rare symbols (noted in `lengthened`, by scan index). False when
+// a table has room neither way.
+bool MakeRoom(const jpeg_decompress_struct& cinfo, const TScanTables& tables,
+              const std::array<std::array<std::vector<std::uint8_t>, 4>, 2>& lacking, TOwnTables& own,
+              TMcuCoder::TWatched& lengthened, bool& anyLengthened) {
+  for (int tableClass = 0; tableClass < 2; ++tableClass)
+    for (int number = 0; number < 4; ++number) {
+      const std::vector<std::uint8_t>& symbols = lacking[std::size_t(tableClass)][std::size_t(number)];
+      if (symbols.empty()) continue;
+      const JHUFF_TBL& original = *(tableClass ? cinfo.ac_huff_tbl_ptrs : cinfo.dc_huff_tbl_ptrs)[number];
+      JHUFF_TBL table;
+      std::vector<std::uint8_t> longer;
+      if (ExtendedTable(original, symbols, table)) {
+        if (!own.Add(tableClass, number, table)) return false;
+        continue;
+      }
+      if (!LengthenedTable(original, symbols, kShortestLengthened, table, longer) ||
+          !own.Add(tableClass, number, table))
+        return false;
+      // Every code but those lengthened as the file's; those with a 0 after.
+      const THuffmanCode& made = *own.codes[std::size_t(tableClass)][std::size_t(number)];
+      const std::vector<int>& numbers = tableClass ? tables.acNumbers : tables.dcNumbers;
+      const std::size_t i = std::size_t(std::find(numbers.begin(), numbers.end(), number) - numbers.begin());
+      const THuffmanCode& before = *(tableClass ? tables.ac : tables.dc)[i];
+      for (int symbol = 0; symbol < 256; ++symbol) {
+        const std::uint8_t s = std::uint8_t(symbol);
+        const bool isLonger = std::find(longer.begin(), longer.end(), s) != longer.end();
+        if (!before.Has(s)) continue;
+        if (isLonger ? made.Size(s) != before.Size(s) + 1 || made.Code(s) != before.Code(s) << 1
+                     : made.Size(s) != before.Size(s) || made.Code(s) != before.Code(s))
+          return false;
+      }
+      for (std::size_t k = 0; k < numbers.size(); ++k)
+        if (numbers[k] == number)
+          for (std::uint8_t s : longer) lengthened[k][std::size_t(tableClass)][s] = true;
+      anyLengthened = true;
+    }
+  return true;
+}
 
 }  // namespace
 
@@ -330,79 +478,53 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
 
   out.clear();
   out.reserve(file.size() + file.size() / 64 + 1024);
-  std::size_t copied = 0;
+  if (!lacks) return scan.WriteChanged(file, structure.scans[0], coder, 0, out);
+
+  // Tables of the scan's own in a DHT just before its SOS; no scan follows
+  // that would need the file's tables again.
+  const std::size_t sos = structure.segments[structure.scans[0].header].offset;
   TOwnTables own;
-  std::optional<TMcuCoder> ownCoder;  // with `own`'s tables
-  if (lacks) {
-    // Tables of the scan's own in a DHT just before its SOS; no scan
-    // follows that would need the file's tables again.
-    const std::size_t sos = structure.segments[structure.scans[0].header].offset;
-    bool extended = true;
-    for (int tableClass = 0; tableClass < 2 && extended; ++tableClass)
-      for (int number = 0; number < 4 && extended; ++number) {
-        const std::vector<std::uint8_t>& symbols = lacking[std::size_t(tableClass)][std::size_t(number)];
-        if (symbols.empty()) continue;
-        const JHUFF_TBL& original = *(tableClass ? cinfo->ac_huff_tbl_ptrs : cinfo->dc_huff_tbl_ptrs)[number];
-        JHUFF_TBL table;
-        extended = ExtendedTable(original, symbols, table) && own.Add(tableClass, number, table);
-      }
-    if (!extended) {
-      // No room: tables made for the symbols the scan now sends, and every
-      // interval coded again with them.
-      std::vector<TRecodedMcu> recoded;
-      for (std::size_t k = 0; k < read.size(); ++k)
-        if (read[k].recoded) recoded.push_back({read[k].index, &scan.coefficients[k * scan.blockValues]});
-      const TScanTranscoder transcoder(file, structure.scans[0], layout, scan.restart, tables.dc, tables.ac, recoded);
-      TScanSymbolCounts counts;
-      if (!transcoder.Count(counts)) return false;
-      own = TOwnTables();
-      for (int tableClass = 0; tableClass < 2; ++tableClass)
-        for (int number = 0; number < 4; ++number) {
-          if (lacking[std::size_t(tableClass)][std::size_t(number)].empty()) continue;
-          const std::vector<int>& numbers = tableClass ? tables.acNumbers : tables.dcNumbers;
-          std::array<long, 257> sum{};
-          for (std::size_t i = 0; i < numbers.size(); ++i)
-            if (numbers[i] == number)
-              for (std::size_t symbol = 0; symbol < 256; ++symbol) sum[symbol] += counts[i][std::size_t(tableClass)][symbol];
-          if (!own.Add(tableClass, number, OptimalHuffmanTable(sum))) return false;
-        }
-      own.Apply(tables);
-      const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
-      const std::vector<TJpegInterval>& intervals = structure.scans[0].intervals;
-      out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
-      out.insert(out.end(), dht.begin(), dht.end());
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(sos), file.begin() + std::ptrdiff_t(intervals.front().begin));
-      if (!transcoder.Write(own.dc, own.ac, out)) return false;
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(intervals.back().end), file.end());
-      if (how) *how = TScanPatch::kScanRecoded;
-      return true;
-    }
+  TMcuCoder::TWatched lengthened(tables.dc.size());
+  bool anyLengthened = false;
+  if (MakeRoom(*cinfo, tables, lacking, own, lengthened, anyLengthened)) {
     own.Apply(tables);
+    const TMcuCoder encoder(layout, own.dc, own.ac);
     const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
     out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
     out.insert(out.end(), dht.begin(), dht.end());
-    copied = sos;
-    ownCoder.emplace(layout, own.dc, own.ac);
-    if (how) *how = TScanPatch::kTablesExtended;
+    if (how) *how = anyLengthened ? TScanPatch::kCodesLengthened : TScanPatch::kTablesExtended;
+    if (!anyLengthened) return scan.WriteChanged(file, structure.scans[0], encoder, sos, out);
+    return scan.WriteLengthened(file, structure.scans[0], encoder, lengthened, sos, out);
   }
-  const TMcuCoder& encoder = ownCoder ? *ownCoder : coder;
 
-  // The file again: intervals with MCUs coded anew written again, the rest copied.
-  for (std::size_t k = 0; k < read.size();) {
-    const std::size_t interval = scan.IntervalOf(read[k].index);
-    std::size_t next = k;
-    bool recoded = false;
-    for (; next < read.size() && scan.IntervalOf(read[next].index) == interval; ++next)
-      recoded = recoded || read[next].recoded;
-    if (recoded) {
-      const TJpegInterval& span = structure.scans[0].intervals[interval];
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!scan.WriteInterval(k, next, encoder, out)) return false;
-      copied = span.end;
+  // No room: tables made for the symbols the scan now sends, and every
+  // interval coded again with them.
+  std::vector<TRecodedMcu> recoded;
+  for (std::size_t k = 0; k < read.size(); ++k)
+    if (read[k].recoded) recoded.push_back({read[k].index, &scan.coefficients[k * scan.blockValues]});
+  const TScanTranscoder transcoder(file, structure.scans[0], layout, scan.restart, tables.dc, tables.ac, recoded);
+  TScanSymbolCounts counts;
+  if (!transcoder.Count(counts)) return false;
+  own = TOwnTables();
+  for (int tableClass = 0; tableClass < 2; ++tableClass)
+    for (int number = 0; number < 4; ++number) {
+      if (lacking[std::size_t(tableClass)][std::size_t(number)].empty()) continue;
+      const std::vector<int>& numbers = tableClass ? tables.acNumbers : tables.dcNumbers;
+      std::array<long, 257> sum{};
+      for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == number)
+          for (std::size_t symbol = 0; symbol < 256; ++symbol) sum[symbol] += counts[i][std::size_t(tableClass)][symbol];
+      if (!own.Add(tableClass, number, OptimalHuffmanTable(sum))) return false;
     }
-    k = next;
-  }
-  out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+  own.Apply(tables);
+  const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
+  const std::vector<TJpegInterval>& spans = structure.scans[0].intervals;
+  out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
+  out.insert(out.end(), dht.begin(), dht.end());
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(sos), file.begin() + std::ptrdiff_t(spans.front().begin));
+  if (!transcoder.Write(own.dc, own.ac, out)) return false;
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(spans.back().end), file.end());
+  if (how) *how = TScanPatch::kScanRecoded;
   return true;
 }
 

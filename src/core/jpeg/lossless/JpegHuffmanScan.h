@@ -6,8 +6,10 @@
 // of the file is copied as it is. Where a changed block needs a symbol a
 // table lacks, the scan gets tables of its own in a DHT before its SOS:
 // the file's tables with the symbols added in their unused code space,
-// which keeps every other code; else tables made for the scan's symbols,
-// and the whole scan coded again with them, symbol by symbol.
+// which keeps every other code; else with room made by a code one bit
+// longer for a rare symbol, whose codes in the data gain that bit; else
+// tables made for the scan's symbols, and the whole scan coded again with
+// them, symbol by symbol.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,9 +41,11 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables);
 // fill bytes, restart markers out of order): the caller then takes the coefficient rewrite,
 // which gives the same coefficients. Sets *changedBlocks when it returns
 // true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
-// How the scan was written: its codes kept, tables of its own holding the
-// file's codes and more, or tables of its own and the whole scan coded again.
-enum class TScanPatch { kCodesKept, kTablesExtended, kScanRecoded };
+// How the scan was written: with the file's tables; with tables of its own
+// holding the file's codes and more; the same, but for a few rare symbols
+// whose codes are one bit longer; with tables made for it, the whole scan
+// coded again.
+enum class TScanPatch { kCodesKept, kTablesExtended, kCodesLengthened, kScanRecoded };
 
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                       std::span<const TSpot> spots, std::vector<std::uint8_t>& out,

@@ -46,8 +46,9 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
   column = mx * slot.h + slot.dx;
 }
 
-template <bool kStore>
-bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+template <bool kStore, bool kWatch>
+bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
+                          std::vector<std::size_t>* ends) const {
   // The reader's state in locals, which stay in registers: every symbol's
   // length feeds the next symbol's lookup.
   std::uint64_t buffer = reader.buffer_;
@@ -93,6 +94,8 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
     std::uint32_t bits = std::uint32_t(buffer >> 32);
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
+    if constexpr (kWatch)
+      if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol]) ends->push_back(loaded * 8 - std::size_t(count) + dc.length);
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
@@ -130,6 +133,8 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       }
       const THuffmanCode::TDecoded d = ac.Decode(bits);
       if (!d.length) return false;
+      if constexpr (kWatch)
+        if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol]) ends->push_back(loaded * 8 - std::size_t(count) + d.length);
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         position += run;
@@ -149,8 +154,12 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
   return true;
 }
 
-template bool TMcuCoder::DecodeMcu<true>(TBitReader&, TPredictors&, JCOEF*) const;
-template bool TMcuCoder::DecodeMcu<false>(TBitReader&, TPredictors&, JCOEF*) const;
+template bool TMcuCoder::DecodeMcu<true, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                 std::vector<std::size_t>*) const;
+template bool TMcuCoder::DecodeMcu<false, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                  std::vector<std::size_t>*) const;
+template bool TMcuCoder::DecodeMcu<false, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                 std::vector<std::size_t>*) const;
 
 bool TMcuCoder::Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const {
   return Symbols(predictors, blocks, [&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t bits, int size) {

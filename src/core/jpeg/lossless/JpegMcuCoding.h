@@ -65,7 +65,16 @@ class TMcuCoder {
   // lack or a block that baseline coding cannot hold; the caller then
   // leaves the file to libjpeg.
   bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
-    return blocks ? DecodeMcu<true>(reader, predictors, blocks) : DecodeMcu<false>(reader, predictors, nullptr);
+    return blocks ? DecodeMcu<true, false>(reader, predictors, blocks, nullptr, nullptr)
+                  : DecodeMcu<false, false>(reader, predictors, nullptr, nullptr, nullptr);
+  }
+  // Symbols whose codes Walk notes, by scan index: DC, then AC. It sees
+  // only codes longer than THuffmanCode::kFastBits.
+  using TWatched = std::vector<std::array<std::array<bool, 256>, 2>>;
+  // Reads past one MCU as Decode does, appending to `ends` where each code
+  // of a watched symbol ends (its bit position just after the code).
+  bool Walk(TBitReader& reader, TPredictors& predictors, const TWatched& watched, std::vector<std::size_t>& ends) const {
+    return DecodeMcu<false, true>(reader, predictors, nullptr, &watched, &ends);
   }
   // One MCU coded again. False when a symbol it needs has no code.
   bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
@@ -82,8 +91,9 @@ class TMcuCoder {
   static constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
 
  private:
-  template <bool kStore>
-  bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const;
+  template <bool kStore, bool kWatch>
+  bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
+                 std::vector<std::size_t>* ends) const;
 
   const TMcuLayout& layout_;
   std::vector<const THuffmanCode*> dc_, ac_;  // by scan index

@@ -1,6 +1,7 @@
 #include "core/jpeg/lossless/JpegTableSwap.h"
 
 #include <algorithm>
+#include <array>
 
 namespace glintmend {
 
@@ -46,6 +47,41 @@ bool ExtendedTable(const JHUFF_TBL& table, std::span<const std::uint8_t> symbols
     }
   }
   return false;
+}
+
+bool LengthenedTable(const JHUFF_TBL& table, std::span<const std::uint8_t> symbols, int shortest, JHUFF_TBL& split,
+                     std::vector<std::uint8_t>& lengthened) {
+  std::array<std::vector<std::uint8_t>, 18> groups;  // the symbols of each length, in order
+  std::size_t count = 0;
+  for (int length = 1; length <= 16; ++length) {
+    groups[std::size_t(length)].assign(table.huffval + count, table.huffval + count + table.bits[length]);
+    count += table.bits[length];
+  }
+  if (count + symbols.size() > 256) return false;
+  // Canonical codes: a length's last symbol moved to the head of the next
+  // length, with the new symbol after it, leaves every other code in place.
+  lengthened.clear();
+  std::size_t added = 0;
+  for (int length = 15; length >= shortest && added < symbols.size(); --length) {
+    std::vector<std::uint8_t>& group = groups[std::size_t(length)];
+    if (group.empty()) continue;
+    const std::uint8_t last = group.back();
+    group.pop_back();
+    std::vector<std::uint8_t>& longer = groups[std::size_t(length + 1)];
+    longer.insert(longer.begin(), {last, symbols[added++]});
+    lengthened.push_back(last);
+  }
+  if (added < symbols.size()) return false;
+  split = table;
+  std::size_t p = 0;
+  for (int length = 1; length <= 16; ++length) {
+    const std::vector<std::uint8_t>& group = groups[std::size_t(length)];
+    if (group.size() > 255) return false;
+    split.bits[length] = UINT8(group.size());
+    std::copy(group.begin(), group.end(), split.huffval + p);
+    p += group.size();
+  }
+  return true;
 }
 
 }  // namespace glintmend

@@ -24,4 +24,13 @@ std::vector<std::uint8_t> Definition(int tableClass, int number, const JHUFF_TBL
 // with the new one. False when they do not fit in 16 bits.
 bool ExtendedTable(const JHUFF_TBL& table, std::span<const std::uint8_t> symbols, JHUFF_TBL& extended);
 
+// The table with room made for `symbols` where it has none: for each, the
+// last symbol of one of the lengths from 15 down to `shortest` takes its
+// code with a 0 bit after it, and the new symbol the same code with a 1
+// bit; every other code stays as it was, so only the lengthened symbols'
+// codes change in the data. Puts the lengthened symbols in `lengthened`.
+// False when the table has too few such lengths.
+bool LengthenedTable(const JHUFF_TBL& table, std::span<const std::uint8_t> symbols, int shortest, JHUFF_TBL& split,
+                     std::vector<std::uint8_t>& lengthened);
+
 }  // namespace glintmend
