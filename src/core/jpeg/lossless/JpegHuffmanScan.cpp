@@ -74,6 +74,9 @@ struct TScanReading {
   std::vector<TReadMcu> read;       // one for each wanted MCU
   std::vector<JCOEF> coefficients;  // blockValues for each wanted MCU
   std::vector<TEntropyData> data;   // by interval, those read
+  // Codes noted while reading (those that may be lengthened), by interval.
+  const TMcuCoder::TWatched* watched = nullptr;
+  std::vector<std::vector<TMcuCoder::TFoundCode>> found;
 
   std::size_t IntervalOf(std::size_t mcu) const { return restart ? mcu / restart : 0; }
   std::size_t FirstOf(std::size_t interval) const { return interval * restart; }
@@ -100,6 +103,7 @@ struct TScanReading {
     read.assign(wanted.size(), {});
     coefficients.assign(wanted.size() * blockValues, 0);
     data.resize(scan.intervals.size());
+    found.assign(scan.intervals.size(), {});
     for (std::size_t k = 0; k < wanted.size();) {
       const std::size_t interval = IntervalOf(wanted[k]);
       const TJpegInterval& span = scan.intervals[interval];
@@ -114,7 +118,9 @@ struct TScanReading {
           read[k].begin = reader.Position();
           read[k].before = predictors;
         }
-        if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr)) return false;
+        if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr, watched,
+                          &found[interval]))
+          return false;
         if (reader.Position() > data[interval].Bits()) return false;
         if (keep) {
           read[k].end = reader.Position();
@@ -169,31 +175,51 @@ struct TScanReading {
 
   // The same where `encoder`'s tables give the `lengthened` symbols codes
   // one bit longer (a 0 after the file's code) and keep every other code:
-  // every interval is read through to find those codes, and written again
-  // where it holds any. False where the data do not decode cleanly (fill
-  // bytes, bytes left over at an interval's end).
+  // every interval is read through to find those codes (from where Read
+  // stopped, when it noted them), and written again where it holds any.
+  // False where the data do not decode cleanly (fill bytes, bytes left
+  // over at an interval's end).
   bool WriteLengthened(std::span<const std::uint8_t> file, const TJpegScan& scan, const TMcuCoder& encoder,
                        const TMcuCoder::TWatched& lengthened, std::size_t copied, std::vector<std::uint8_t>& out) {
-    std::size_t k = 0;
+    bool noted = watched != nullptr;
+    for (std::size_t i = 0; i < lengthened.size(); ++i)
+      for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t symbol = 0; symbol < 256; ++symbol)
+          noted = noted && (!lengthened[i][c][symbol] || (*watched)[i][c][symbol]);
+    std::vector<TMcuCoder::TFoundCode> codes;
     std::vector<std::size_t> ends;
+    std::size_t k = 0;
     for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
+      const std::size_t first = k;
+      for (; k < read.size() && IntervalOf(read[k].index) == interval; ++k) {}
       const TJpegInterval& span = scan.intervals[interval];
-      data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
-      if (data[interval].HasFillBytes()) return false;
-      TBitReader reader(data[interval], 0);
+      codes.clear();
+      std::size_t m = FirstOf(interval), position = 0;
       TPredictors predictors{};
-      ends.clear();
-      for (std::size_t m = FirstOf(interval); m <= LastOf(interval); ++m)
-        if (!coder.Walk(reader, predictors, lengthened, ends)) return false;
+      if (noted && k > first) {
+        for (const TMcuCoder::TFoundCode& f : found[interval])
+          if (lengthened[std::size_t(f.scanIndex)][f.ac][f.symbol]) codes.push_back(f);
+        m = read[k - 1].index + 1;
+        position = read[k - 1].end;
+        predictors = read[k - 1].after;
+      } else {
+        data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+        if (data[interval].HasFillBytes()) return false;
+      }
+      TBitReader reader(data[interval], position);
+      for (; m <= LastOf(interval); ++m)
+        if (!coder.Decode(reader, predictors, nullptr, &lengthened, &codes)) return false;
       const std::size_t end = reader.Position();
       if (end > data[interval].Bits() || (end + 7) / 8 < data[interval].Size()) return false;
-      // The MCUs read in this interval; codes within those coded anew go with them.
-      const std::size_t first = k;
+
+      // Codes within the MCUs coded anew go with them.
+      ends.clear();
       bool recoded = false;
-      for (; k < read.size() && IntervalOf(read[k].index) == interval; ++k) {
-        if (!read[k].recoded) continue;
+      for (const TMcuCoder::TFoundCode& f : codes) ends.push_back(f.end);
+      for (std::size_t j = first; j < k; ++j) {
+        if (!read[j].recoded) continue;
         recoded = true;
-        std::erase_if(ends, [&](std::size_t e) { return e > read[k].begin && e <= read[k].end; });
+        std::erase_if(ends, [&](std::size_t e) { return e > read[j].begin && e <= read[j].end; });
       }
       if (ends.empty() && !recoded) continue;
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
@@ -329,6 +355,45 @@ struct TOwnTables {
 // never hold them, so the walk that finds them sees every one.
 constexpr int kShortestLengthened = THuffmanCode::kFastBits + 1;
 
+// Whether a table holds every symbol baseline coding has.
+bool HoldsEverySymbol(const THuffmanCode& code, bool ac) {
+  if (!ac) {
+    for (int size = 0; size <= TMcuCoder::kMaxDcBits; ++size)
+      if (!code.Has(std::uint8_t(size))) return false;
+    return true;
+  }
+  if (!code.Has(0x00) || !code.Has(0xF0)) return false;
+  for (int run = 0; run < 16; ++run)
+    for (int size = 1; size <= TMcuCoder::kMaxAcBits; ++size)
+      if (!code.Has(std::uint8_t(run << 4 | size))) return false;
+  return true;
+}
+
+// The symbols whose codes may be lengthened to make room in a table that
+// lacks symbols (LengthenedTable takes the last of a length from 15 down to
+// kShortestLengthened), by scan index. Reading notes where their codes lie.
+// Empty when every table holds every symbol.
+TMcuCoder::TWatched LengthenableSymbols(const jpeg_decompress_struct& cinfo, const TScanTables& tables) {
+  TMcuCoder::TWatched watched(tables.dc.size());
+  bool any = false;
+  for (std::size_t i = 0; i < tables.dc.size(); ++i)
+    for (int tableClass = 0; tableClass < 2; ++tableClass) {
+      if (HoldsEverySymbol(*(tableClass ? tables.ac : tables.dc)[i], tableClass)) continue;
+      const int number = (tableClass ? tables.acNumbers : tables.dcNumbers)[i];
+      const JHUFF_TBL& table = *(tableClass ? cinfo.ac_huff_tbl_ptrs : cinfo.dc_huff_tbl_ptrs)[number];
+      std::size_t count = 0;
+      for (int length = 1; length <= 15; ++length) {
+        count += table.bits[length];
+        if (length >= kShortestLengthened && table.bits[length]) {
+          watched[i][std::size_t(tableClass)][table.huffval[count - 1]] = true;
+          any = true;
+        }
+      }
+    }
+  if (!any) watched.clear();
+  return watched;
+}
+
 // Tables of the scan's own for those lacking symbols that hold the file's
 // codes: the symbols added in unused code space, else by lengthening the
 // codes of rare symbols (noted in `lengthened`, by scan index). False when
@@ -416,7 +481,7 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
   if (!ReadScanTables(*cinfo, tables)) return false;
   const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
   const TMcuCoder coder(layout, tables.dc, tables.ac);
-  TScanReading scan{layout, coder, cinfo->restart_interval, layout.slots.size() * 64, {}, {}, {}, {}};
+  TScanReading scan{layout, coder, cinfo->restart_interval, layout.slots.size() * 64, {}, {}, {}, {}, nullptr, {}};
   const std::size_t intervals = scan.restart ? (layout.Count() + scan.restart - 1) / scan.restart : 1;
   if (structure.scans[0].intervals.size() != intervals || !RestartMarkersInOrder(file, structure.scans[0]))
     return false;
@@ -424,6 +489,8 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
   const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
   std::vector<TCoefficientWindow> windows;
   for (const TRepairGroup& g : groups) windows.push_back(MakeCoefficientWindow(frame, g.window));
+  const TMcuCoder::TWatched lengthenable = LengthenableSymbols(*cinfo, tables);
+  if (!lengthenable.empty()) scan.watched = &lengthenable;
   scan.wanted = McusToRead(frame, layout, groups);
   if (scan.wanted.size() > std::size_t(kLosslessMemoryLimit) / (scan.blockValues * sizeof(JCOEF)))
     throw EOSError(ENOMEM);

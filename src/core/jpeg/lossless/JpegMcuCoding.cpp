@@ -48,7 +48,7 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
 
 template <bool kStore, bool kWatch>
 bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
-                          std::vector<std::size_t>* ends) const {
+                          std::vector<TFoundCode>* found) const {
   // The reader's state in locals, which stay in registers: every symbol's
   // length feeds the next symbol's lookup.
   std::uint64_t buffer = reader.buffer_;
@@ -95,7 +95,8 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
     if constexpr (kWatch)
-      if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol]) ends->push_back(loaded * 8 - std::size_t(count) + dc.length);
+      if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol])
+        found->push_back({loaded * 8 - std::size_t(count) + dc.length, slot.scanIndex, false, dc.symbol});
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
@@ -134,7 +135,8 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       const THuffmanCode::TDecoded d = ac.Decode(bits);
       if (!d.length) return false;
       if constexpr (kWatch)
-        if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol]) ends->push_back(loaded * 8 - std::size_t(count) + d.length);
+        if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol])
+          found->push_back({loaded * 8 - std::size_t(count) + d.length, slot.scanIndex, true, d.symbol});
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         position += run;
@@ -155,11 +157,13 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
 }
 
 template bool TMcuCoder::DecodeMcu<true, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                 std::vector<std::size_t>*) const;
+                                                 std::vector<TFoundCode>*) const;
 template bool TMcuCoder::DecodeMcu<false, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                  std::vector<std::size_t>*) const;
+                                                  std::vector<TFoundCode>*) const;
+template bool TMcuCoder::DecodeMcu<true, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                std::vector<TFoundCode>*) const;
 template bool TMcuCoder::DecodeMcu<false, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                 std::vector<std::size_t>*) const;
+                                                 std::vector<TFoundCode>*) const;
 
 bool TMcuCoder::Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const {
   return Symbols(predictors, blocks, [&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t bits, int size) {

@@ -60,21 +60,30 @@ class TMcuCoder {
 
   using TPredictors = std::array<int, 4>;
 
+  // Symbols whose codes decoding notes, by scan index: DC, then AC. It
+  // sees only codes longer than THuffmanCode::kFastBits.
+  using TWatched = std::vector<std::array<std::array<bool, 256>, 2>>;
+  // A code of a watched symbol: the bit position just after it, and which
+  // symbol it codes.
+  struct TFoundCode {
+    std::size_t end = 0;
+    int scanIndex = 0;
+    bool ac = false;
+    std::uint8_t symbol = 0;
+  };
+
   // One MCU: its blocks' coefficients (64 each, natural order) into
   // `blocks`, or only read past when null. False for a code the tables
   // lack or a block that baseline coding cannot hold; the caller then
-  // leaves the file to libjpeg.
-  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+  // leaves the file to libjpeg. Given `watched`, appends the codes of
+  // those symbols to `found`.
+  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched = nullptr,
+              std::vector<TFoundCode>* found = nullptr) const {
+    if (watched)
+      return blocks ? DecodeMcu<true, true>(reader, predictors, blocks, watched, found)
+                    : DecodeMcu<false, true>(reader, predictors, nullptr, watched, found);
     return blocks ? DecodeMcu<true, false>(reader, predictors, blocks, nullptr, nullptr)
                   : DecodeMcu<false, false>(reader, predictors, nullptr, nullptr, nullptr);
-  }
-  // Symbols whose codes Walk notes, by scan index: DC, then AC. It sees
-  // only codes longer than THuffmanCode::kFastBits.
-  using TWatched = std::vector<std::array<std::array<bool, 256>, 2>>;
-  // Reads past one MCU as Decode does, appending to `ends` where each code
-  // of a watched symbol ends (its bit position just after the code).
-  bool Walk(TBitReader& reader, TPredictors& predictors, const TWatched& watched, std::vector<std::size_t>& ends) const {
-    return DecodeMcu<false, true>(reader, predictors, nullptr, &watched, &ends);
   }
   // One MCU coded again. False when a symbol it needs has no code.
   bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
@@ -93,7 +102,7 @@ class TMcuCoder {
  private:
   template <bool kStore, bool kWatch>
   bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
-                 std::vector<std::size_t>* ends) const;
+                 std::vector<TFoundCode>* found) const;
 
   const TMcuLayout& layout_;
   std::vector<const THuffmanCode*> dc_, ac_;  // by scan index
