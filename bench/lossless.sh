@@ -53,8 +53,8 @@ make_kind() {  # KIND -> its file, made once
         # The same photo with a ring of saturated yellow around each spot's
         # square: the repair spreads it over the square, whose chroma blocks
         # then need AC values larger than any the muted photo has, which its
-        # optimised chroma AC table (codes up to 16 bits, no room left)
-        # lacks: the whole scan is coded again with tables of its own.
+        # optimised chroma AC table lacks. Its codes reach 16 bits and leave
+        # no room: rare codes are made a bit longer, read through the scan.
         local ppm=$SETS/lacking.ppm x y row column
         build/bench/MakePhoto 6000 4000 99 > "$ppm"  # p1.jpg's scene (SEED_OFFSET 98)
         for x_y in "3000 2000" "5995 3995"; do
