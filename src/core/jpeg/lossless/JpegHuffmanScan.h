@@ -35,18 +35,19 @@ struct TScanTables {
 // move it: dc and ac point into codes.
 bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables);
 
-// Puts the repaired file into `out` and returns true; returns false when
-// the file is of another kind or needs libjpeg's judgement (a table
-// lacking a symbol a changed block needs, data that do not decode or hold
-// fill bytes, restart markers out of order): the caller then takes the coefficient rewrite,
-// which gives the same coefficients. Sets *changedBlocks when it returns
-// true. ELosslessRefusal and EJPEG as RewriteJpegCoefficients.
 // How the scan was written: with the file's tables; with tables of its own
 // holding the file's codes and more; the same, but for a few rare symbols
 // whose codes are one bit longer; with tables made for it, the whole scan
 // coded again.
 enum class TScanPatch { kCodesKept, kTablesExtended, kCodesLengthened, kScanRecoded };
 
+// Puts the repaired file into `out` and returns true; returns false when
+// the file is of another kind or needs libjpeg's judgement (data that do
+// not decode, hold fill bytes or leave bytes over, restart markers out of
+// order, a block baseline coding cannot hold): the caller then takes the
+// coefficient rewrite, which gives the same coefficients. Sets
+// *changedBlocks and *how when it returns true. ELosslessRefusal and EJPEG
+// as RewriteJpegCoefficients.
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                       std::span<const TSpot> spots, std::vector<std::uint8_t>& out,
                       std::size_t* changedBlocks = nullptr, TScanPatch* how = nullptr);
