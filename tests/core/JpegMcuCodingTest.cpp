@@ -20,7 +20,7 @@ namespace {
 using namespace losslesstest;
 
 TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
-  int files = 0, sameBytes = 0;
+  int files = 0, sameBytes = 0, noted = 0;
   for (const std::string& name : CorpusFiles()) {
     const TBytes bytes = jpegtest::ReadBytes(jpegtest::TestData(name));
     TJpegDecompressor d;
@@ -42,15 +42,36 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
 
     const std::size_t values = layout.slots.size() * 64;
     std::vector<JCOEF> coefficients(layout.Count() * values);
-    TBitReader decoding(data, 0), skipping(data, 0);
-    TMcuCoder::TPredictors a{}, b{};
+    // Every code longer than the fast tables read is noted, skipping or not.
+    TMcuCoder::TWatched watched(tables.dc.size());
+    for (std::size_t i = 0; i < watched.size(); ++i)
+      for (int symbol = 0; symbol < 256; ++symbol) {
+        watched[i][0][std::size_t(symbol)] = tables.dc[i]->Size(std::uint8_t(symbol)) > THuffmanCode::kFastBits;
+        watched[i][1][std::size_t(symbol)] = tables.ac[i]->Size(std::uint8_t(symbol)) > THuffmanCode::kFastBits;
+      }
+    std::vector<TMcuCoder::TFoundCode> decoded, skipped, ran;
+    TBitReader decoding(data, 0), skipping(data, 0), running(data, 0);
+    TMcuCoder::TPredictors a{}, b{}, r{};
     for (std::size_t m = 0; m < layout.Count(); ++m) {
-      ASSERT_TRUE(coder.Decode(decoding, a, &coefficients[m * values])) << "MCU " << m;
-      ASSERT_TRUE(coder.Decode(skipping, b, nullptr)) << "MCU " << m;
+      ASSERT_TRUE(coder.Decode(decoding, a, &coefficients[m * values], &watched, &decoded)) << "MCU " << m;
+      ASSERT_TRUE(coder.Skip(skipping, b, 1, data.Bits(), &watched, &skipped)) << "MCU " << m;
       ASSERT_EQ(decoding.Position(), skipping.Position()) << "MCU " << m;
       ASSERT_EQ(a, b) << "MCU " << m;
     }
     EXPECT_LE(decoding.Position(), data.Bits());
+    // All of them at once, and with a limit short of their end.
+    ASSERT_TRUE(coder.Skip(running, r, layout.Count(), data.Bits(), &watched, &ran));
+    EXPECT_EQ(running.Position(), decoding.Position());
+    EXPECT_EQ(r, a);
+    auto same = [](const TMcuCoder::TFoundCode& x, const TMcuCoder::TFoundCode& y) {
+      return x.end == y.end && x.scanIndex == y.scanIndex && x.ac == y.ac && x.symbol == y.symbol;
+    };
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), skipped.begin(), skipped.end(), same));
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), ran.begin(), ran.end(), same));
+    noted += !decoded.empty();
+    TBitReader cut(data, 0);
+    TMcuCoder::TPredictors z{};
+    EXPECT_FALSE(coder.Skip(cut, z, layout.Count(), decoding.Position() - 1));
 
     // The coefficients libjpeg reads.
     const TCoefficients reference = ReadCoefficients(bytes);
@@ -84,6 +105,7 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
   }
   EXPECT_GT(files, 10);
   EXPECT_GT(sameBytes, 0);
+  EXPECT_GT(noted, 0);
 }
 
 // Copying stretches of bits, as the patching copies what lies between the

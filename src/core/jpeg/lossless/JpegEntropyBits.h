@@ -56,7 +56,7 @@ class TBitReader {
   std::size_t Position() const { return loaded_ * 8 - std::size_t(count_); }
 
  private:
-  friend class TMcuCoder;  // decodes with the state in registers
+  friend class TBitReaderAccess;  // decoding keeps the state in registers
   friend class TBitWriter;
 
   // True when one of the eight bytes is 0xFF.

@@ -46,79 +46,76 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
   column = mx * slot.h + slot.dx;
 }
 
-template <bool kStore, bool kWatch>
-bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
-                          std::vector<TFoundCode>* found) const {
-  // The reader's state in locals, which stay in registers: every symbol's
-  // length feeds the next symbol's lookup.
-  std::uint64_t buffer = reader.buffer_;
-  int count = reader.count_;
-  const std::uint8_t* next = reader.next_;
-  const std::uint8_t* const end = reader.end_;
-  std::size_t loaded = reader.loaded_;
-  auto save = [&] {
-    reader.buffer_ = buffer;
-    reader.count_ = count;
-    reader.next_ = next;
-    reader.loaded_ = loaded;
-  };
-  auto skip = [&](int bits) {
-    buffer <<= bits;
-    count -= bits;
-    if (count >= 32) return;
-    if (end - next >= 8) {
+// A TBitReader's state in locals, which stay in registers: every symbol's
+// length feeds the next symbol's lookup.
+struct TRegisterBits {
+  std::uint64_t buffer;
+  int count;
+  const std::uint8_t* next;
+  const std::uint8_t* end;
+  std::size_t loaded;
+};
+
+class TBitReaderAccess {
+ public:
+  static TRegisterBits Load(const TBitReader& r) { return {r.buffer_, r.count_, r.next_, r.end_, r.loaded_}; }
+  static void Save(const TRegisterBits& s, TBitReader& r) {
+    r.buffer_ = s.buffer;
+    r.count_ = s.count;
+    r.next_ = s.next;
+    r.loaded_ = s.loaded;
+  }
+  // Drops `bits` and tops the buffer up again when under 32 bits.
+  static void Skip(TRegisterBits& s, TBitReader& r, int bits) {
+    s.buffer <<= bits;
+    s.count -= bits;
+    if (s.count >= 32) return;
+    if (s.end - s.next >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, next, 8);
+      std::memcpy(&word, s.next, 8);
       if (!TBitReader::HasFF(word)) {
-        const int bytes = (63 - count) >> 3;
-        buffer |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count;
-        next += bytes;
-        loaded += std::size_t(bytes);
-        count += 8 * bytes;
+        const int bytes = (63 - s.count) >> 3;
+        s.buffer |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> s.count;
+        s.next += bytes;
+        s.loaded += std::size_t(bytes);
+        s.count += 8 * bytes;
         return;
       }
     }
-    save();
-    reader.RefillByBytes();
-    buffer = reader.buffer_;
-    count = reader.count_;
-    next = reader.next_;
-    loaded = reader.loaded_;
-  };
+    Save(s, r);
+    r.RefillByBytes();
+    s = Load(r);
+  }
+};
+
+template <bool kWatch>
+bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
+                          std::vector<TFoundCode>* found) const {
+  TRegisterBits s = TBitReaderAccess::Load(reader);
+  auto skip = [&](int bits) { TBitReaderAccess::Skip(s, reader, bits); };
 
   for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
     const TMcuLayout::TSlot& slot = layout_.slots[b];
-    JCOEF* block = kStore ? blocks + b * 64 : nullptr;
-    if constexpr (kStore) std::fill_n(block, 64, JCOEF(0));
+    JCOEF* block = blocks + b * 64;
+    std::fill_n(block, 64, JCOEF(0));
 
-    std::uint32_t bits = std::uint32_t(buffer >> 32);
+    std::uint32_t bits = std::uint32_t(s.buffer >> 32);
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
     if constexpr (kWatch)
       if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol])
-        found->push_back({loaded * 8 - std::size_t(count) + dc.length, slot.scanIndex, false, dc.symbol});
+        found->push_back({s.loaded * 8 - std::size_t(s.count) + dc.length, slot.scanIndex, false, dc.symbol});
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
     skip(dc.length + dc.symbol);
-    if constexpr (kStore) block[0] = JCOEF(predictor);
+    block[0] = JCOEF(predictor);
 
     // The AC coefficients from position 1 on; `position` is where the next
     // one goes.
     const THuffmanCode& ac = *ac_[std::size_t(slot.scanIndex)];
     for (int position = 1; position < 64;) {
-      bits = std::uint32_t(buffer >> 32);
-      if constexpr (!kStore) {
-        if (const std::uint16_t pair = ac.PairSymbols(bits)) {
-          const int advance = (pair >> 4) & 63;
-          if (position + advance <= 64) {
-            skip(pair & 15);
-            if (pair & THuffmanCode::kPairEnd) break;
-            position += advance;
-            continue;
-          }
-        }
-      }
+      bits = std::uint32_t(s.buffer >> 32);
       if (const std::int32_t fast = ac.FastSymbol(bits)) {
         skip(fast & 0xFF);
         if (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) {
@@ -128,7 +125,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
         }
         position += (fast >> 8) & 15;
         if (position > 63) return false;
-        if constexpr (kStore) block[kNatural[std::size_t(position)]] = JCOEF(fast >> 16);
+        block[kNatural[std::size_t(position)]] = JCOEF(fast >> 16);
         ++position;
         continue;
       }
@@ -136,13 +133,12 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       if (!d.length) return false;
       if constexpr (kWatch)
         if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol])
-          found->push_back({loaded * 8 - std::size_t(count) + d.length, slot.scanIndex, true, d.symbol});
+          found->push_back({s.loaded * 8 - std::size_t(s.count) + d.length, slot.scanIndex, true, d.symbol});
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         position += run;
         if (position > 63 || size > kMaxAcBits) return false;
-        if constexpr (kStore)
-          block[kNatural[std::size_t(position)]] = JCOEF(ExtendValue((bits << d.length) >> (32 - size), size));
+        block[kNatural[std::size_t(position)]] = JCOEF(ExtendValue((bits << d.length) >> (32 - size), size));
         skip(d.length + size);
         ++position;
       } else {
@@ -152,18 +148,89 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       }
     }
   }
-  save();
+  TBitReaderAccess::Save(s, reader);
   return true;
 }
 
-template bool TMcuCoder::DecodeMcu<true, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                 std::vector<TFoundCode>*) const;
-template bool TMcuCoder::DecodeMcu<false, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                  std::vector<TFoundCode>*) const;
-template bool TMcuCoder::DecodeMcu<true, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                std::vector<TFoundCode>*) const;
-template bool TMcuCoder::DecodeMcu<false, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                 std::vector<TFoundCode>*) const;
+template <bool kWatch>
+bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_t count, std::size_t limit,
+                         const TWatched* watched, std::vector<TFoundCode>* found) const {
+  // The tables and predictor of each block of an MCU, at hand.
+  constexpr std::size_t kMaxBlocks = 10;
+  const std::size_t blocks = layout_.slots.size();
+  if (blocks > kMaxBlocks) return false;
+  std::array<const THuffmanCode*, kMaxBlocks> dcOf{}, acOf{};
+  std::array<int, kMaxBlocks> indexOf{};
+  for (std::size_t b = 0; b < blocks; ++b) {
+    indexOf[b] = layout_.slots[b].scanIndex;
+    dcOf[b] = dc_[std::size_t(indexOf[b])];
+    acOf[b] = ac_[std::size_t(indexOf[b])];
+  }
+  TRegisterBits s = TBitReaderAccess::Load(reader);
+  auto skip = [&](int bits) { TBitReaderAccess::Skip(s, reader, bits); };
+  auto fail = [&] {
+    TBitReaderAccess::Save(s, reader);
+    return false;
+  };
+
+  for (std::size_t m = 0; m < count; ++m) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const int scanIndex = indexOf[b];
+      std::uint32_t bits = std::uint32_t(s.buffer >> 32);
+      const THuffmanCode::TDecoded dc = dcOf[b]->Decode(bits);
+      if (!dc.length || dc.symbol > kMaxDcBits) return fail();
+      if constexpr (kWatch)
+        if (dc.length > THuffmanCode::kFastBits && (*watched)[std::size_t(scanIndex)][0][dc.symbol])
+          found->push_back({s.loaded * 8 - std::size_t(s.count) + dc.length, scanIndex, false, dc.symbol});
+      int& predictor = predictors[std::size_t(scanIndex)];
+      if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
+      if (predictor > kMaxDc || predictor < -kMaxDc) return fail();
+      skip(dc.length + dc.symbol);
+
+      const THuffmanCode& ac = *acOf[b];
+      for (int position = 1; position < 64;) {
+        bits = std::uint32_t(s.buffer >> 32);
+        const unsigned symbols = ac.SkipSymbols(bits);
+        const int advanced = position + int((symbols >> 5) & 0x7F);
+        if (advanced <= 64) {  // the usual case: short codes, within the block
+          skip(int(symbols & 31));
+          if (symbols & THuffmanCode::kSkipEnd) break;
+          position = advanced;
+          continue;
+        }
+        // A long code, or one that may reach past the block: one symbol.
+        const THuffmanCode::TDecoded d = ac.Decode(bits);
+        if (!d.length) return fail();
+        if constexpr (kWatch)
+          if (d.length > THuffmanCode::kFastBits && (*watched)[std::size_t(scanIndex)][1][d.symbol])
+            found->push_back({s.loaded * 8 - std::size_t(s.count) + d.length, scanIndex, true, d.symbol});
+        const int run = d.symbol >> 4, size = d.symbol & 15;
+        if (size) {
+          position += run;
+          if (position > 63 || size > kMaxAcBits) return fail();
+          skip(d.length + size);
+          ++position;
+        } else {
+          skip(d.length);
+          if (run != 15) break;  // end of block
+          position += 16;
+        }
+      }
+    }
+    if (s.loaded * 8 - std::size_t(s.count) > limit) return fail();
+  }
+  TBitReaderAccess::Save(s, reader);
+  return true;
+}
+
+template bool TMcuCoder::DecodeMcu<false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                          std::vector<TFoundCode>*) const;
+template bool TMcuCoder::DecodeMcu<true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                         std::vector<TFoundCode>*) const;
+template bool TMcuCoder::SkipMcus<false>(TBitReader&, TPredictors&, std::size_t, std::size_t, const TWatched*,
+                                         std::vector<TFoundCode>*) const;
+template bool TMcuCoder::SkipMcus<true>(TBitReader&, TPredictors&, std::size_t, std::size_t, const TWatched*,
+                                        std::vector<TFoundCode>*) const;
 
 bool TMcuCoder::Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const {
   return Symbols(predictors, blocks, [&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t bits, int size) {
