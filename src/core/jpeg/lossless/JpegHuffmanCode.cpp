@@ -85,7 +85,7 @@ bool THuffmanCode::Assign(const JHUFF_TBL& table) {
       end = d.symbol == 0x00;
       if (used >= kSkipBits) break;
     }
-    skip_[prefix] = used ? std::uint16_t((end ? kSkipEnd : 0) | advance << 5 | used) : std::uint16_t(kSkipNone << 5);
+    skip_[prefix] = used ? std::uint16_t((end ? kSkipEnd : 0) | advance << 8 | used) : std::uint16_t(kSkipNone << 8);
   }
   return true;
 }

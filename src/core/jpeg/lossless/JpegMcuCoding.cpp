@@ -65,11 +65,8 @@ class TBitReaderAccess {
     r.next_ = s.next;
     r.loaded_ = s.loaded;
   }
-  // Drops `bits` and tops the buffer up again when under 32 bits.
-  static void Skip(TRegisterBits& s, TBitReader& r, int bits) {
-    s.buffer <<= bits;
-    s.count -= bits;
-    if (s.count >= 32) return;
+  // Tops the buffer up to 56 bits or more.
+  static void Fill(TRegisterBits& s, TBitReader& r) {
     if (s.end - s.next >= 8) {
       std::uint64_t word;
       std::memcpy(&word, s.next, 8);
@@ -85,6 +82,12 @@ class TBitReaderAccess {
     Save(s, r);
     r.RefillByBytes();
     s = Load(r);
+  }
+  // Drops `bits` and tops the buffer up again when under 32 bits.
+  static void Skip(TRegisterBits& s, TBitReader& r, int bits) {
+    s.buffer <<= bits;
+    s.count -= bits;
+    if (s.count < 32) Fill(s, r);
   }
 };
 
@@ -167,7 +170,17 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
     acOf[b] = ac_[std::size_t(indexOf[b])];
   }
   TRegisterBits s = TBitReaderAccess::Load(reader);
-  auto skip = [&](int bits) { TBitReaderAccess::Skip(s, reader, bits); };
+  // A short code with its value bits takes at most 20 bits (a DC code of 9
+  // and 11 value bits, an AC code of 10 and 10): the buffer is topped up
+  // only when it holds fewer. Longer codes top it up to 32 first.
+  constexpr int kShortMost = 20;
+  auto fill = [&](int least) {
+    if (s.count < least) TBitReaderAccess::Fill(s, reader);
+  };
+  auto drop = [&](unsigned bits) {
+    s.buffer <<= bits & 63;
+    s.count -= int(bits & 63);
+  };
   auto fail = [&] {
     TBitReaderAccess::Save(s, reader);
     return false;
@@ -176,29 +189,38 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
   for (std::size_t m = 0; m < count; ++m) {
     for (std::size_t b = 0; b < blocks; ++b) {
       const int scanIndex = indexOf[b];
-      std::uint32_t bits = std::uint32_t(s.buffer >> 32);
-      const THuffmanCode::TDecoded dc = dcOf[b]->Decode(bits);
+      fill(kShortMost);
+      THuffmanCode::TDecoded dc = dcOf[b]->Lookup(s.buffer);
+      if (!dc.length) {
+        fill(32);
+        dc = dcOf[b]->Decode(std::uint32_t(s.buffer >> 32));
+        if constexpr (kWatch)
+          if ((*watched)[std::size_t(scanIndex)][0][dc.symbol])
+            found->push_back({s.loaded * 8 - std::size_t(s.count) + dc.length, scanIndex, false, dc.symbol});
+      }
       if (!dc.length || dc.symbol > kMaxDcBits) return fail();
-      if constexpr (kWatch)
-        if (dc.length > THuffmanCode::kFastBits && (*watched)[std::size_t(scanIndex)][0][dc.symbol])
-          found->push_back({s.loaded * 8 - std::size_t(s.count) + dc.length, scanIndex, false, dc.symbol});
       int& predictor = predictors[std::size_t(scanIndex)];
-      if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
+      if (dc.symbol) {
+        const std::uint32_t bits = std::uint32_t(s.buffer >> 32);
+        predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
+      }
       if (predictor > kMaxDc || predictor < -kMaxDc) return fail();
-      skip(dc.length + dc.symbol);
+      drop(unsigned(dc.length + dc.symbol));
 
       const THuffmanCode& ac = *acOf[b];
       for (int position = 1; position < 64;) {
-        bits = std::uint32_t(s.buffer >> 32);
-        const unsigned symbols = ac.SkipSymbols(bits);
-        const int advanced = position + int((symbols >> 5) & 0x7F);
+        fill(kShortMost);
+        const unsigned symbols = ac.SkipSymbols(s.buffer);
+        const int advanced = position + int((symbols >> 8) & 0x7F);
         if (advanced <= 64) {  // the usual case: short codes, within the block
-          skip(int(symbols & 31));
+          drop(symbols);
           if (symbols & THuffmanCode::kSkipEnd) break;
           position = advanced;
           continue;
         }
         // A long code, or one that may reach past the block: one symbol.
+        fill(32);
+        const std::uint32_t bits = std::uint32_t(s.buffer >> 32);
         const THuffmanCode::TDecoded d = ac.Decode(bits);
         if (!d.length) return fail();
         if constexpr (kWatch)
@@ -208,10 +230,10 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
         if (size) {
           position += run;
           if (position > 63 || size > kMaxAcBits) return fail();
-          skip(d.length + size);
+          drop(unsigned(d.length + size));
           ++position;
         } else {
-          skip(d.length);
+          drop(d.length);
           if (run != 15) break;  // end of block
           position += 16;
         }
