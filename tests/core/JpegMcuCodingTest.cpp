@@ -57,6 +57,8 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
       ASSERT_TRUE(coder.Skip(skipping, b, 1, data.Bits(), &watched, &skipped)) << "MCU " << m;
       ASSERT_EQ(decoding.Position(), skipping.Position()) << "MCU " << m;
       ASSERT_EQ(a, b) << "MCU " << m;
+      // Left with the bits that lie there, ready to be read on.
+      ASSERT_EQ(skipping.Peek(), TBitReader(data, skipping.Position()).Peek()) << "MCU " << m;
     }
     EXPECT_LE(decoding.Position(), data.Bits());
     // All of them at once, and with a limit short of their end.
@@ -69,6 +71,17 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), skipped.begin(), skipped.end(), same));
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), ran.begin(), ran.end(), same));
     noted += !decoded.empty();
+    // Runs of every length skipped, each followed by an MCU decoded.
+    TBitReader mixed(data, 0);
+    TMcuCoder::TPredictors p{};
+    std::vector<JCOEF> one(values);
+    for (std::size_t m = 0, run = 0; m < layout.Count(); m += run + 1, ++run) {
+      ASSERT_TRUE(coder.Skip(mixed, p, std::min(run, layout.Count() - m - 1), data.Bits()));
+      ASSERT_TRUE(coder.Decode(mixed, p, one.data())) << "after a run of " << run;
+      const std::size_t decoded = std::min(m + run, layout.Count() - 1);
+      ASSERT_TRUE(std::equal(one.begin(), one.end(), coefficients.begin() + std::ptrdiff_t(decoded * values)))
+          << "MCU " << decoded;
+    }
     TBitReader cut(data, 0);
     TMcuCoder::TPredictors z{};
     EXPECT_FALSE(coder.Skip(cut, z, layout.Count(), decoding.Position() - 1));

@@ -241,6 +241,7 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
     }
     if (s.loaded * 8 - std::size_t(s.count) > limit) return fail();
   }
+  fill(32);  // as the reader keeps it
   TBitReaderAccess::Save(s, reader);
   return true;
 }
