@@ -52,7 +52,7 @@ class THuffmanCode {
   // within its 64 positions (an end of block counts one position). When the
   // first symbol has a longer code, or one that is no baseline AC symbol,
   // the advance is kSkipNone, more than a block holds.
-  static constexpr int kSkipBits = 12;
+  static constexpr int kSkipBits = 13;
   static constexpr std::uint16_t kSkipEnd = 0x8000, kSkipNone = 0x7F;
   std::uint16_t SkipSymbols(std::uint64_t bits) const { return skip_[bits >> (64 - kSkipBits)]; }
 
