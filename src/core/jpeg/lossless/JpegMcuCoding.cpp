@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace glintmend {
 
@@ -46,56 +45,14 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
   column = mx * slot.h + slot.dx;
 }
 
-// A TBitReader's state in locals, which stay in registers: every symbol's
-// length feeds the next symbol's lookup.
-struct TRegisterBits {
-  std::uint64_t buffer;
-  int count;
-  const std::uint8_t* next;
-  const std::uint8_t* end;
-  std::size_t loaded;
-};
-
-class TBitReaderAccess {
- public:
-  static TRegisterBits Load(const TBitReader& r) { return {r.buffer_, r.count_, r.next_, r.end_, r.loaded_}; }
-  static void Save(const TRegisterBits& s, TBitReader& r) {
-    r.buffer_ = s.buffer;
-    r.count_ = s.count;
-    r.next_ = s.next;
-    r.loaded_ = s.loaded;
-  }
-  // Tops the buffer up to 56 bits or more.
-  static void Fill(TRegisterBits& s, TBitReader& r) {
-    if (s.end - s.next >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s.next, 8);
-      if (!TBitReader::HasFF(word)) {
-        const int bytes = (63 - s.count) >> 3;
-        s.buffer |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> s.count;
-        s.next += bytes;
-        s.loaded += std::size_t(bytes);
-        s.count += 8 * bytes;
-        return;
-      }
-    }
-    Save(s, r);
-    r.RefillByBytes();
-    s = Load(r);
-  }
-  // Drops `bits` and tops the buffer up again when under 32 bits.
-  static void Skip(TRegisterBits& s, TBitReader& r, int bits) {
-    s.buffer <<= bits;
-    s.count -= bits;
-    if (s.count < 32) Fill(s, r);
-  }
-};
-
 template <bool kWatch>
 bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
                           std::vector<TFoundCode>* found) const {
-  TRegisterBits s = TBitReaderAccess::Load(reader);
-  auto skip = [&](int bits) { TBitReaderAccess::Skip(s, reader, bits); };
+  TBitReader::TState s = reader.State();
+  auto skip = [&](int bits) {
+    s.Drop(bits);
+    if (s.count < 32) s.Fill();
+  };
 
   for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
     const TMcuLayout::TSlot& slot = layout_.slots[b];
@@ -107,7 +64,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
     if constexpr (kWatch)
       if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol])
-        found->push_back({s.loaded * 8 - std::size_t(s.count) + dc.length, slot.scanIndex, false, dc.symbol});
+        found->push_back({s.Position() + dc.length, slot.scanIndex, false, dc.symbol});
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
@@ -136,7 +93,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       if (!d.length) return false;
       if constexpr (kWatch)
         if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol])
-          found->push_back({s.loaded * 8 - std::size_t(s.count) + d.length, slot.scanIndex, true, d.symbol});
+          found->push_back({s.Position() + d.length, slot.scanIndex, true, d.symbol});
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         position += run;
@@ -151,7 +108,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       }
     }
   }
-  TBitReaderAccess::Save(s, reader);
+  reader.Resume(s);
   return true;
 }
 
@@ -169,20 +126,17 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
     dcOf[b] = dc_[std::size_t(indexOf[b])];
     acOf[b] = ac_[std::size_t(indexOf[b])];
   }
-  TRegisterBits s = TBitReaderAccess::Load(reader);
+  TBitReader::TState s = reader.State();
   // A short code with its value bits takes at most 20 bits (a DC code of 9
   // and 11 value bits, an AC code of 10 and 10): the buffer is topped up
   // only when it holds fewer. Longer codes top it up to 32 first.
   constexpr int kShortMost = 20;
   auto fill = [&](int least) {
-    if (s.count < least) TBitReaderAccess::Fill(s, reader);
+    if (s.count < least) s.Fill();
   };
-  auto drop = [&](unsigned bits) {
-    s.buffer <<= bits & 63;
-    s.count -= int(bits & 63);
-  };
+  auto drop = [&](unsigned bits) { s.Drop(int(bits & 63)); };
   auto fail = [&] {
-    TBitReaderAccess::Save(s, reader);
+    reader.Resume(s);
     return false;
   };
 
@@ -196,7 +150,7 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
         dc = dcOf[b]->Decode(std::uint32_t(s.buffer >> 32));
         if constexpr (kWatch)
           if ((*watched)[std::size_t(scanIndex)][0][dc.symbol])
-            found->push_back({s.loaded * 8 - std::size_t(s.count) + dc.length, scanIndex, false, dc.symbol});
+            found->push_back({s.Position() + dc.length, scanIndex, false, dc.symbol});
       }
       if (!dc.length || dc.symbol > kMaxDcBits) return fail();
       int& predictor = predictors[std::size_t(scanIndex)];
@@ -225,7 +179,7 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
         if (!d.length) return fail();
         if constexpr (kWatch)
           if (d.length > THuffmanCode::kFastBits && (*watched)[std::size_t(scanIndex)][1][d.symbol])
-            found->push_back({s.loaded * 8 - std::size_t(s.count) + d.length, scanIndex, true, d.symbol});
+            found->push_back({s.Position() + d.length, scanIndex, true, d.symbol});
         const int run = d.symbol >> 4, size = d.symbol & 15;
         if (size) {
           position += run;
@@ -239,10 +193,10 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
         }
       }
     }
-    if (s.loaded * 8 - std::size_t(s.count) > limit) return fail();
+    if (s.Position() > limit) return fail();
   }
   fill(32);  // as the reader keeps it
-  TBitReaderAccess::Save(s, reader);
+  reader.Resume(s);
   return true;
 }
 
