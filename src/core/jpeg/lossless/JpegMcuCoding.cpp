@@ -154,9 +154,12 @@ bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_
       }
       if (!dc.length || dc.symbol > kMaxDcBits) return fail();
       int& predictor = predictors[std::size_t(scanIndex)];
-      if (dc.symbol) {
-        const std::uint32_t bits = std::uint32_t(s.buffer >> 32);
-        predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
+      {
+        // Without a branch on the size, which is 0 as often as not: its
+        // value bits (none for 0) and JPEG's sign rule.
+        const int size = dc.symbol;
+        const int bits = int(((s.buffer << dc.length) >> 1) >> (63 - size));
+        predictor += bits < ((1 << size) >> 1) ? bits - (1 << size) + 1 : bits;
       }
       if (predictor > kMaxDc || predictor < -kMaxDc) return fail();
       drop(unsigned(dc.length + dc.symbol));
