@@ -14,8 +14,8 @@ namespace {
 constexpr int kShows = 2 * kEvidenceUnitsPerSpread;
 // Spots closer than this are one: a strong coloured defect's halo from
 // the halved colour resolution reaches this far.
-constexpr int kApart = 4;
-constexpr int kHaloReach = 12;
+constexpr int kApart = 8;
+constexpr int kHaloReach = 16;
 constexpr float kHaloRatio = 2.0f;
 // The spread of a tile's sums never counts below this many units.
 constexpr float kMinSumSpread = 2.0f;
@@ -79,6 +79,31 @@ void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict
     levels[x] = std::max(levels[x], std::uint8_t(in[x] & mask));
   }
   for (int x = 0; x < width; ++x) photos[x] = std::uint16_t(photos[x] + (shows[x] & (photos[x] != 0xFFFF)));
+}
+
+// A plane's robust sums gathered over the reach of one defect: demosaicing
+// shares a hot photosite with its neighbours, and 4:2:0 colour lands over
+// two or more colour pixels, so weights 1 2 1 across and down (16 in all;
+// at an edge the weights inside, scaled to 16) add what each pixel shows.
+std::vector<std::int32_t> Gathered(const std::vector<int>& robust, int width, int height) {
+  std::vector<std::int32_t> across(robust.size()), out(robust.size());
+  const auto weighed = [](int a, int b, int c, bool hasA, bool hasC) {
+    const int sum = (hasA ? a : 0) + 2 * b + (hasC ? c : 0);
+    return hasA && hasC ? sum : (hasA || hasC) ? sum * 4 / 3 : 2 * sum;
+  };
+  for (int y = 0; y < height; ++y) {
+    const int* row = robust.data() + std::size_t(y) * std::size_t(width);
+    std::int32_t* o = across.data() + std::size_t(y) * std::size_t(width);
+    for (int x = 0; x < width; ++x)
+      o[x] = weighed(x > 0 ? row[x - 1] : 0, row[x], x + 1 < width ? row[x + 1] : 0, x > 0, x + 1 < width);
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+      out[i] = weighed(y > 0 ? across[i - std::size_t(width)] : 0, across[i],
+                       y + 1 < height ? across[i + std::size_t(width)] : 0, y > 0, y + 1 < height);
+    }
+  return out;
 }
 
 }  // namespace
@@ -148,35 +173,49 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
 }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize) const {
-  // Each tile's level and spread, per channel.
-  std::vector<TLevel> levels[kEvidenceChannels];
+  // Per channel: the robust sums, the same gathered over a defect's reach,
+  // and each tile's level and spread of both. The gathered sums decide; the
+  // plain ones tell how far a spot reaches.
+  std::vector<int> robust[kEvidenceChannels];
+  std::vector<std::int32_t> gathered[kEvidenceChannels];
+  std::vector<TLevel> plainLevels[kEvidenceChannels], levels[kEvidenceChannels];
   std::vector<int> values;
   std::vector<std::uint32_t> counts;
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
+    robust[c].resize(p.sums.size());
+    for (std::size_t i = 0; i < p.sums.size(); ++i) robust[c][i] = p.Robust(i);
+    gathered[c] = Gathered(robust[c], p.width, p.height);
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile, rows = (p.height + tile - 1) / tile;
     for (int ty = 0; ty < rows; ++ty)
       for (int tx = 0; tx < columns; ++tx) {
-        values.clear();
-        for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
-          for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x)
-            values.push_back(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x)));
-        levels[c].push_back(LevelOf(values, counts));
+        for (int pass = 0; pass < 2; ++pass) {
+          values.clear();
+          for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
+            for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x) {
+              const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
+              values.push_back(pass ? int(gathered[c][i]) : robust[c][i]);
+            }
+          (pass ? levels[c] : plainLevels[c]).push_back(LevelOf(values, counts));
+        }
       }
   }
-  const auto significance = [&](int c, int x, int y) {
+  const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0.0f;
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
-    const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
-    const float s =
-        (float(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x))) - level.median) / level.spread;
+    const std::size_t t = std::size_t((y / tile) * columns + x / tile);
+    const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
+    const TLevel& level = plain ? plainLevels[c][t] : levels[c][t];
+    const float s = (float(plain ? robust[c][i] : gathered[c][i]) - level.median) / level.spread;
     return std::max(s, 0.0f);
   };
+  const auto significance = [&](int c, int x, int y) { return measure(c, x, y, false); };
+  const auto plainSignificance = [&](int c, int x, int y) { return measure(c, x, y, true); };
   const auto lightSum = [&](int x, int y) {
-    return planes_[kEvidenceLight].Robust(std::size_t(y) * std::size_t(width_) + std::size_t(x));
+    return gathered[kEvidenceLight][std::size_t(y) * std::size_t(width_) + std::size_t(x)];
   };
 
   // Every pixel that stands out, at the photo's resolution.
@@ -199,26 +238,34 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         for (int x = left; x < right; ++x) {
-          if (p.Robust(row + std::size_t(x)) < cutoff) continue;
+          if (gathered[c][row + std::size_t(x)] < cutoff) continue;
           float s = significance(c, x, y);
           if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
           int px = x * Scale(c), py = y * Scale(c);
           if (Scale(c) == 2) {
-            // Where the light's sum is largest in the 2 x 2 it covers, or
-            // near it where the light stands out too: the colours' halved
-            // resolution smears a defect a pixel or two, its light stays.
-            const auto brightest = [&](int from, int to) {
-              int bx = px, by = py;
-              for (int dy = from; dy <= to; ++dy)
-                for (int dx = from; dx <= to; ++dx) {
-                  const int qx = px + dx, qy = py + dy;
-                  if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
-                    bx = qx, by = qy;
-                }
-              return std::pair{bx, by};
+            // The colour's centre between its neighbours (a parabola through
+            // the three sums each way), then the brightest light within a
+            // pixel of it: the colours' halved resolution smears a defect a
+            // pixel or two, its light stays.
+            const auto centre = [&](int at, int before, int after, int size) {
+              const float a = before >= 0 ? float(gathered[c][std::size_t(before)]) : 0.0f;
+              const float b = float(gathered[c][row + std::size_t(x)]);
+              const float d = after >= 0 ? float(gathered[c][std::size_t(after)]) : 0.0f;
+              const float curve = a - 2 * b + d;
+              float offset = before >= 0 && after >= 0 && curve < 0 ? (a - d) / (2 * curve) : 0.0f;
+              offset = std::clamp(offset, -0.5f, 0.5f);
+              return std::clamp(int(std::lround(2 * at + 0.5f + 2 * offset)), 0, size - 1);
             };
-            auto [bx, by] = brightest(-2, 3);
-            if (significance(kEvidenceLight, bx, by) < threshold / 2) std::tie(bx, by) = brightest(0, 1);
+            const std::size_t here = row + std::size_t(x), w = std::size_t(p.width);
+            const int cx = centre(x, x > 0 ? int(here - 1) : -1, x + 1 < p.width ? int(here + 1) : -1, width_);
+            const int cy = centre(y, y > 0 ? int(here - w) : -1, y + 1 < p.height ? int(here + w) : -1, height_);
+            int bx = cx, by = cy;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int qx = cx + dx, qy = cy + dy;
+                if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
+                  bx = qx, by = qy;
+              }
             px = bx, py = by;
             // A coloured defect lights the light a little too: the two
             // together, as one normal measure.
@@ -267,12 +314,12 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
       }
     // How far the light's evidence reaches: a third of the peak's, or half
     // the threshold.
-    const float peak = significance(kEvidenceLight, s.x, s.y);
+    const float peak = plainSignificance(kEvidenceLight, s.x, s.y);
     const float reachLevel = std::max(threshold / 2, peak / 3);
     if (peak >= reachLevel)
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
-          if (significance(kEvidenceLight, s.x + dx, s.y + dy) >= reachLevel)
+          if (plainSignificance(kEvidenceLight, s.x + dx, s.y + dy) >= reachLevel)
             spot.radius = std::max({spot.radius, std::abs(dx), std::abs(dy)});
     spots.push_back(spot);
   }

@@ -15,6 +15,10 @@ constexpr int kSpreadFloor[kEvidenceChannels] = {6, 12, 12};
 // excess of plain noise.
 constexpr int kRangeToSpreadEighths = 5;
 
+// The light of a 2 x 2 at mid grey, and the light below which colour
+// counts less (it would be noise over the darkest ground).
+constexpr int kMidGreySum = 4 * 4 * 128, kDarkSum = 4 * 4 * 16;
+
 // A plane of values before the evidence is taken, row by row.
 struct TValues {
   int width = 0, height = 0;
@@ -50,9 +54,12 @@ void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) 
       const int lightSum = l0a + l0c + l1a + l1c;
       const int blueSum = r0[3 * a] + r0[3 * c] + r1[3 * a] + r1[3 * c];
       const int redSum = r0[3 * a + 2] + r0[3 * c + 2] + r1[3 * a + 2] + r1[3 * c + 2];
-      // Halved so the sums stay within 16 bits.
-      b[x] = std::int16_t((4 * blueSum - lightSum) / 2);
-      r[x] = std::int16_t((4 * redSum - lightSum) / 2);
+      // As shares of the light, so shade and the grain of a tinted ground
+      // (brighter and darker in one hue) leave them flat; in the units of
+      // the halved 2 x 2 sum at mid grey.
+      const float perLight = float(kMidGreySum) / float(lightSum + kDarkSum);
+      b[x] = std::int16_t(std::lround(float(4 * blueSum - lightSum) * perLight / 2));
+      r[x] = std::int16_t(std::lround(float(4 * redSum - lightSum) * perLight / 2));
     }
   }
 }

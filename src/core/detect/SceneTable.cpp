@@ -26,6 +26,14 @@ constexpr float kSameShare = 0.03f;
 // this closely.
 constexpr float kFlatLevels = 1.5f;
 constexpr float kSameCorrelation = 0.9f;
+// Near-identical cells with structure follow each other at least this
+// closely (a tripod series does, rounding and grain aside).
+constexpr float kNearSameCorrelation = 0.5f;
+
+// A frame's blocks are means of thousands of pixels: rounding and grain
+// move them by far less than a cell's, so dim frames of two night scenes
+// differ by more than this.
+constexpr float kSameFrameLevels = 0.75f;
 
 // A frame past the list, like no other.
 constexpr std::uint16_t kFrameOfItsOwn = 0xFFFF;
@@ -129,7 +137,10 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
     for (std::size_t i = 0; i < kept.size(); ++i)
       if (kept[i]) sum += difference(i), ++count;
     const float tolerance = kSameLevels + kSameShare * level;
-    if (count > 0 && sum / float(count) <= tolerance) return sum / float(count) / tolerance;
+    // Where the tile has structure its pattern must recur too: dim tiles of
+    // two night scenes differ by less than the tolerance, not in pattern.
+    const bool samePattern = flat || Correlation(t.cells, scene.cells, kept) >= kNearSameCorrelation;
+    if (count > 0 && sum / float(count) <= tolerance && samePattern) return sum / float(count) / tolerance;
   }
   if (flat) return std::nullopt;
   float correlation = Correlation(t.cells, scene.cells, t.present);
@@ -282,7 +293,7 @@ std::uint16_t TSceneTable::FrameOf(const TCellMeans& cells) {
     const float otherLevel = blocks > 0 ? otherSum / float(blocks) : 0;
     const float gain = (level + 1.0f) / (otherLevel + 1.0f);
     if (gain > kSameGain || gain < 1.0f / kSameGain) continue;
-    const float tolerance = kSameLevels + kSameShare * std::max(level, otherLevel);
+    const float tolerance = kSameFrameLevels + kSameShare * std::max(level, otherLevel);
     int agree = 0;
     for (std::size_t i = 0; i < frame.size(); ++i)
       if (counts[i] > 0 && std::abs(frame[i] - gain * other[i]) <= tolerance) ++agree;
