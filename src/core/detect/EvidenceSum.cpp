@@ -85,6 +85,7 @@ void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict
 // shares a hot photosite with its neighbours, and 4:2:0 colour lands over
 // two or more colour pixels, so weights 1 2 1 across and down (16 in all;
 // at an edge the weights inside, scaled to 16) add what each pixel shows.
+// Kept in quarters, so a tile's values span little more than its sums.
 std::vector<std::int32_t> Gathered(const std::vector<int>& robust, int width, int height) {
   std::vector<std::int32_t> across(robust.size()), out(robust.size());
   const auto weighed = [](int a, int b, int c, bool hasA, bool hasC) {
@@ -100,8 +101,8 @@ std::vector<std::int32_t> Gathered(const std::vector<int>& robust, int width, in
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
-      out[i] = weighed(y > 0 ? across[i - std::size_t(width)] : 0, across[i],
-                       y + 1 < height ? across[i + std::size_t(width)] : 0, y > 0, y + 1 < height);
+      out[i] = (weighed(y > 0 ? across[i - std::size_t(width)] : 0, across[i],
+                        y + 1 < height ? across[i + std::size_t(width)] : 0, y > 0, y + 1 < height) + 2) >> 2;
     }
   return out;
 }
@@ -116,7 +117,6 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
     p.width = (width + Scale(c) - 1) / Scale(c), p.height = (height + Scale(c) - 1) / Scale(c);
     p.sums.assign(std::size_t(p.width) * std::size_t(p.height), 0);
     p.largest.assign(p.sums.size(), kEvidenceMin);
-    p.second.assign(p.sums.size(), kEvidenceMin);
   }
   photos_.assign(std::size_t(width) * std::size_t(height), 0);
   levels_.assign(photos_.size(), 0);
@@ -138,13 +138,11 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
       const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
       std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
       std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
-      std::int8_t* second = sum.second.data() + std::size_t(y) * std::size_t(sum.width);
       for (int left = 0; left < sum.width; left += tile) {
         if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
         const int right = std::min(left + tile, sum.width);
         for (int x = left; x < right; ++x) {
           sums[x] = std::int16_t(std::clamp(int(sums[x]) + int(units[x]), -32768, 32767));
-          second[x] = std::max(second[x], std::min(largest[x], units[x]));
           largest[x] = std::max(largest[x], units[x]);
         }
       }

@@ -38,16 +38,16 @@ class TEvidenceSum {
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
 
   // Bytes held per photo pixel.
-  static constexpr double kBytesPerPixel = 4 + 2 + 1 + 2 * 4 / 4.0;
+  static constexpr double kBytesPerPixel = 3 + 2 + 1 + 2 * 3 / 4.0;
 
  private:
-  // Per pixel, the sum and its two largest terms: the sum is judged without
-  // them, so two photos whose stars or glints meet by chance prove nothing.
+  // Per pixel, the sum and its largest term: the sum is judged without it,
+  // so one photo's star or glint there proves nothing.
   struct TPlaneSum {
     int width = 0, height = 0;
     std::vector<std::int16_t> sums;
-    std::vector<std::int8_t> largest, second;
-    int Robust(std::size_t i) const { return int(sums[i]) - largest[i] - second[i]; }
+    std::vector<std::int8_t> largest;
+    int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
   };
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];

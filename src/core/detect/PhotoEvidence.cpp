@@ -19,6 +19,9 @@ constexpr int kRangeToSpreadEighths = 5;
 // counts less (it would be noise over the darkest ground).
 constexpr int kMidGreySum = 4 * 4 * 128, kDarkSum = 4 * 4 * 16;
 
+// Halves away from zero, in plain lanes (lround is a call).
+inline std::int16_t Rounded(float v) { return std::int16_t(v + (v < 0 ? -0.5f : 0.5f)); }
+
 // A plane of values before the evidence is taken, row by row.
 struct TValues {
   int width = 0, height = 0;
@@ -57,9 +60,9 @@ void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) 
       // As shares of the light, so shade and the grain of a tinted ground
       // (brighter and darker in one hue) leave them flat; in the units of
       // the halved 2 x 2 sum at mid grey.
-      const float perLight = float(kMidGreySum) / float(lightSum + kDarkSum);
-      b[x] = std::int16_t(std::lround(float(4 * blueSum - lightSum) * perLight / 2));
-      r[x] = std::int16_t(std::lround(float(4 * redSum - lightSum) * perLight / 2));
+      const float perLight = float(kMidGreySum / 2) / float(lightSum + kDarkSum);
+      b[x] = Rounded(float(4 * blueSum - lightSum) * perLight);
+      r[x] = Rounded(float(4 * redSum - lightSum) * perLight);
     }
   }
 }
