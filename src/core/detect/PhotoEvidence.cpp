@@ -125,11 +125,12 @@ void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __res
 
 // `levels`, when given, gets each pixel's excess shifted right by
 // `levelShift` (at least 0, at most 255).
-TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std::uint8_t>* levels = nullptr,
-                        int levelShift = 0) {
+void Evidence(const TValues& values, int d, int floor, TEvidencePlane& plane,
+              std::vector<std::uint8_t>* levels = nullptr, int levelShift = 0) {
   const int w = values.width, h = values.height;
-  TEvidencePlane plane{w, h, std::vector<std::int8_t>(std::size_t(w) * std::size_t(h))};
-  if (w == 0 || h == 0) return plane;
+  plane.width = w, plane.height = h;
+  plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
+  if (w == 0 || h == 0) return;
   const int cellColumns = (w + kCell - 1) / kCell;
   std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
   std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
@@ -174,7 +175,6 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       UnitsOfRow(in, ringRange, cellSpread.data(), floor, w, out);
     }
   }
-  return plane;
 }
 
 // Adds a row of colour levels to the light's, at most 255.
@@ -186,7 +186,15 @@ void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* _
 
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   TPhotoEvidence evidence;
-  if (raster.Empty() || raster.BitsPerPixel() != 24) return evidence;
+  MeasureEvidence(raster, evidence);
+  return evidence;
+}
+
+void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& evidence) {
+  if (raster.Empty() || raster.BitsPerPixel() != 24) {
+    evidence = TPhotoEvidence{};
+    return;
+  }
   // Kept for the thread's next photo: fresh pages cost as much as filling them.
   thread_local TValues values[kEvidenceChannels];
   thread_local std::vector<std::uint8_t> colourLevels[2], colourRow;
@@ -194,14 +202,14 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   const int w = raster.Width(), h = raster.Height();
-  evidence.levels.assign(std::size_t(w) * std::size_t(h), 0);
+  evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
   for (auto& plane : colourLevels) plane.resize(values[kEvidenceBlue].v.size());
-  evidence.planes[kEvidenceLight] = Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
-                                             kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
-  evidence.planes[kEvidenceBlue] =
-      Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 3);
-  evidence.planes[kEvidenceRed] =
-      Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 3);
+  Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight],
+           evidence.planes[kEvidenceLight], &evidence.levels, 2);
+  Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue],
+           evidence.planes[kEvidenceBlue], &colourLevels[0], 3);
+  Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed],
+           evidence.planes[kEvidenceRed], &colourLevels[1], 3);
   const int hw = values[kEvidenceBlue].width;
   colourRow.resize(2 * std::size_t(hw));
   for (int y = 0; y < h; ++y) {
@@ -212,7 +220,6 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
       colourRow[std::size_t(2 * x)] = colourRow[std::size_t(2 * x + 1)] = std::max(blue[x], red[x]);
     AddLevels(colourRow.data(), w, level);
   }
-  return evidence;
 }
 
 }  // namespace glintmend

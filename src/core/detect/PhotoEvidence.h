@@ -35,8 +35,10 @@ struct TPhotoEvidence {
   std::vector<std::uint8_t> levels;
 };
 
-// The evidence of a 24-bit raster (empty for any other).
+// The evidence of a 24-bit raster (empty for any other); the second form
+// refills `into`, reusing its memory.
 TPhotoEvidence MeasureEvidence(const TBitmap& raster);
+void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& into);
 
 // The ring's distance in each plane's pixels: a spot up to 5 photo pixels
 // across is seen whole, and the colours' spread by halved resolution too.

@@ -40,6 +40,9 @@ struct TPhotoFindings {
 // Exif data, when it has them.
 TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds,
                             const TDetectorSettings& settings = {});
+// The same into `findings`, reusing their memory (a batch, photo after photo).
+void AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds, const TDetectorSettings& settings,
+                  TPhotoFindings& findings);
 
 // A spot that looks like a sensor defect.
 struct TSpotCandidate {
