@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -81,33 +82,56 @@ void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict
   for (int x = 0; x < width; ++x) photos[x] = std::uint16_t(photos[x] + (shows[x] & (photos[x] != 0xFFFF)));
 }
 
-// A plane's robust sums gathered over the reach of one defect: demosaicing
+}  // namespace
+
+// The robust sums gathered over the reach of one defect: demosaicing
 // shares a hot photosite with its neighbours, and 4:2:0 colour lands over
 // two or more colour pixels, so weights 1 2 1 across and down (16 in all;
 // at an edge the weights inside, scaled to 16) add what each pixel shows.
 // Kept in quarters, so a tile's values span little more than its sums.
-std::vector<std::int32_t> Gathered(const std::vector<int>& robust, int width, int height) {
-  std::vector<std::int32_t> across(robust.size()), out(robust.size());
-  const auto weighed = [](int a, int b, int c, bool hasA, bool hasC) {
-    const int sum = (hasA ? a : 0) + 2 * b + (hasC ? c : 0);
-    return hasA && hasC ? sum : (hasA || hasC) ? sum * 4 / 3 : 2 * sum;
-  };
-  for (int y = 0; y < height; ++y) {
-    const int* row = robust.data() + std::size_t(y) * std::size_t(width);
-    std::int32_t* o = across.data() + std::size_t(y) * std::size_t(width);
-    for (int x = 0; x < width; ++x)
-      o[x] = weighed(x > 0 ? row[x - 1] : 0, row[x], x + 1 < width ? row[x + 1] : 0, x > 0, x + 1 < width);
-  }
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
-      out[i] = (weighed(y > 0 ? across[i - std::size_t(width)] : 0, across[i],
-                        y + 1 < height ? across[i + std::size_t(width)] : 0, y > 0, y + 1 < height) + 2) >> 2;
+std::vector<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
+  std::vector<std::int32_t> out(sums.size());
+  if (width == 0 || height == 0) return out;
+  const std::size_t w = std::size_t(width);
+  // Three rows weighed across, by the row they came from modulo 3.
+  std::vector<std::int32_t> across(3 * w);
+  const auto weighAcross = [&](int y) {
+    const std::int16_t* s = sums.data() + std::size_t(y) * w;
+    const std::int8_t* l = largest.data() + std::size_t(y) * w;
+    std::int32_t* o = across.data() + std::size_t(y % 3) * w;
+    for (std::size_t x = 0; x < w; ++x) o[x] = std::int32_t(s[x]) - l[x];  // the robust sums first
+    if (w == 1) {
+      o[0] *= 4;
+      return;
     }
+    const std::int32_t first = (2 * o[0] + o[1]) * 4 / 3, last = (o[w - 2] + 2 * o[w - 1]) * 4 / 3;
+    std::int32_t before = o[0];
+    for (std::size_t x = 1; x + 1 < w; ++x) {
+      const std::int32_t here = o[x];
+      o[x] = before + 2 * here + o[x + 1];
+      before = here;
+    }
+    o[0] = first, o[w - 1] = last;
+  };
+  weighAcross(0);
+  if (height > 1) weighAcross(1);
+  for (int y = 0; y < height; ++y) {
+    if (y + 2 < height) weighAcross(y + 2);
+    const std::int32_t* b = across.data() + std::size_t(y % 3) * w;
+    std::int32_t* o = out.data() + std::size_t(y) * w;
+    if (height == 1) {
+      for (std::size_t x = 0; x < w; ++x) o[x] = (4 * b[x] + 2) >> 2;
+    } else if (y == 0 || y + 1 == height) {
+      const std::int32_t* n = across.data() + std::size_t((y == 0 ? 1 : y - 1) % 3) * w;
+      for (std::size_t x = 0; x < w; ++x) o[x] = ((2 * b[x] + n[x]) * 4 / 3 + 2) >> 2;
+    } else {
+      const std::int32_t* a = across.data() + std::size_t((y - 1) % 3) * w;
+      const std::int32_t* c = across.data() + std::size_t((y + 1) % 3) * w;
+      for (std::size_t x = 0; x < w; ++x) o[x] = (a[x] + 2 * b[x] + c[x] + 2) >> 2;
+    }
+  }
   return out;
 }
-
-}  // namespace
 
 float TEvidenceSpot::Strongest() const { return std::max({significance[0], significance[1], significance[2]}); }
 
@@ -171,33 +195,34 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
 }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize) const {
-  // Per channel: the robust sums, the same gathered over a defect's reach,
-  // and each tile's level and spread of both. The gathered sums decide; the
-  // plain ones tell how far a spot reaches.
-  std::vector<int> robust[kEvidenceChannels];
+  // Per channel: the robust sums gathered over a defect's reach, and each
+  // tile's level and spread of them, which decide; the plain sums' levels,
+  // which tell how far a spot reaches, only for the tiles asked.
   std::vector<std::int32_t> gathered[kEvidenceChannels];
-  std::vector<TLevel> plainLevels[kEvidenceChannels], levels[kEvidenceChannels];
+  std::vector<TLevel> levels[kEvidenceChannels];
+  std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
   std::vector<int> values;
   std::vector<std::uint32_t> counts;
+  const auto tileValues = [&](int c, std::size_t t, bool plain) {
+    const TPlaneSum& p = planes_[c];
+    const int tile = tileSize / Scale(c);
+    const int columns = (p.width + tile - 1) / tile;
+    const int tx = int(t % std::size_t(columns)), ty = int(t / std::size_t(columns));
+    values.clear();
+    for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
+      for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x) {
+        const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
+        values.push_back(plain ? p.Robust(i) : int(gathered[c][i]));
+      }
+    return LevelOf(values, counts);
+  };
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
-    robust[c].resize(p.sums.size());
-    for (std::size_t i = 0; i < p.sums.size(); ++i) robust[c][i] = p.Robust(i);
-    gathered[c] = Gathered(robust[c], p.width, p.height);
+    gathered[c] = p.Gathered();
     const int tile = tileSize / Scale(c);
-    const int columns = (p.width + tile - 1) / tile, rows = (p.height + tile - 1) / tile;
-    for (int ty = 0; ty < rows; ++ty)
-      for (int tx = 0; tx < columns; ++tx) {
-        for (int pass = 0; pass < 2; ++pass) {
-          values.clear();
-          for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
-            for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x) {
-              const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
-              values.push_back(pass ? int(gathered[c][i]) : robust[c][i]);
-            }
-          (pass ? levels[c] : plainLevels[c]).push_back(LevelOf(values, counts));
-        }
-      }
+    const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
+    for (std::size_t t = 0; t < tiles; ++t) levels[c].push_back(tileValues(c, t, false));
+    plainLevels[c].resize(tiles);
   }
   const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
@@ -206,8 +231,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int columns = (p.width + tile - 1) / tile;
     const std::size_t t = std::size_t((y / tile) * columns + x / tile);
     const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
-    const TLevel& level = plain ? plainLevels[c][t] : levels[c][t];
-    const float s = (float(plain ? robust[c][i] : gathered[c][i]) - level.median) / level.spread;
+    if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
+    const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
+    const float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
     return std::max(s, 0.0f);
   };
   const auto significance = [&](int c, int x, int y) { return measure(c, x, y, false); };

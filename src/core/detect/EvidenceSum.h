@@ -48,6 +48,7 @@ class TEvidenceSum {
     std::vector<std::int16_t> sums;
     std::vector<std::int8_t> largest;
     int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
+    std::vector<std::int32_t> Gathered() const;
   };
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
