@@ -29,9 +29,23 @@ struct TValues {
   const std::int16_t* Row(int y) const { return v.data() + std::size_t(y) * std::size_t(width); }
 };
 
-// Light as R + 2G + B; blue and red as 4B or 4R less the light, summed
-// over 2 x 2 pixels (one more row or column repeated at an odd edge). One
-// pass over the raster; the planes keep their memory from photo to photo.
+// A row's colour as shares of its light, from the 2 x 2 sums: shade and
+// the grain of a tinted ground (brighter and darker in one hue) leave it
+// flat. In the units of the halved 2 x 2 sum at mid grey. Plain arrays, so
+// it vectorises.
+void SharesOfRow(const std::int32_t* __restrict lightSums, const std::int32_t* __restrict blueSums,
+                 const std::int32_t* __restrict redSums, int count, std::int16_t* __restrict blue,
+                 std::int16_t* __restrict red) {
+  for (int x = 0; x < count; ++x) {
+    const float perLight = float(kMidGreySum / 2) / float(lightSums[x] + kDarkSum);
+    blue[x] = Rounded(float(4 * blueSums[x] - lightSums[x]) * perLight);
+    red[x] = Rounded(float(4 * redSums[x] - lightSums[x]) * perLight);
+  }
+}
+
+// Light as R + 2G + B; blue and red as 4B or 4R less the light over 2 x 2
+// pixels (one more row or column repeated at an odd edge), as shares of
+// the light. The planes keep their memory from photo to photo.
 void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) {
   const int w = raster.Width(), h = raster.Height();
   const int hw = (w + 1) / 2, hh = (h + 1) / 2;
@@ -41,29 +55,35 @@ void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) 
     colour->width = hw, colour->height = hh;
     colour->v.resize(std::size_t(hw) * std::size_t(hh));
   }
+  std::vector<std::int32_t> sums(3 * std::size_t(hw));
+  std::int32_t* lightSums = sums.data();
+  std::int32_t* blueSums = lightSums + hw;
+  std::int32_t* redSums = blueSums + hw;
   for (int y = 0; y < hh; ++y) {
-    const std::uint8_t* r0 = raster.ScanLine(2 * y);
-    const std::uint8_t* r1 = raster.ScanLine(std::min(2 * y + 1, h - 1));
-    std::int16_t* l0 = light.v.data() + std::size_t(2 * y) * std::size_t(w);
-    std::int16_t* l1 = light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w);
-    std::int16_t* b = blue.v.data() + std::size_t(y) * std::size_t(hw);
-    std::int16_t* r = red.v.data() + std::size_t(y) * std::size_t(hw);
-    for (int x = 0; x < hw; ++x) {
-      const std::size_t a = std::size_t(2 * x), c = std::size_t(std::min(2 * x + 1, w - 1));
-      const auto lightOf = [](const std::uint8_t* p) { return p[0] + 2 * p[1] + p[2]; };
-      const int l0a = lightOf(r0 + 3 * a), l0c = lightOf(r0 + 3 * c);
-      const int l1a = lightOf(r1 + 3 * a), l1c = lightOf(r1 + 3 * c);
-      l0[a] = std::int16_t(l0a), l0[c] = std::int16_t(l0c), l1[a] = std::int16_t(l1a), l1[c] = std::int16_t(l1c);
-      const int lightSum = l0a + l0c + l1a + l1c;
-      const int blueSum = r0[3 * a] + r0[3 * c] + r1[3 * a] + r1[3 * c];
-      const int redSum = r0[3 * a + 2] + r0[3 * c + 2] + r1[3 * a + 2] + r1[3 * c + 2];
-      // As shares of the light, so shade and the grain of a tinted ground
-      // (brighter and darker in one hue) leave them flat; in the units of
-      // the halved 2 x 2 sum at mid grey.
-      const float perLight = float(kMidGreySum / 2) / float(lightSum + kDarkSum);
-      b[x] = Rounded(float(4 * blueSum - lightSum) * perLight);
-      r[x] = Rounded(float(4 * redSum - lightSum) * perLight);
+    const std::uint8_t* rows[2] = {raster.ScanLine(2 * y), raster.ScanLine(std::min(2 * y + 1, h - 1))};
+    std::int16_t* lights[2] = {light.v.data() + std::size_t(2 * y) * std::size_t(w),
+                               light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w)};
+    for (int k = 0; k < 2; ++k) {
+      const std::uint8_t* p = rows[k];
+      std::int16_t* l = lights[k];
+      for (int x = 0; x < w; ++x) l[x] = std::int16_t(p[3 * x] + 2 * p[3 * x + 1] + p[3 * x + 2]);
     }
+    const std::uint8_t *p0 = rows[0], *p1 = rows[1];
+    const std::int16_t *l0 = lights[0], *l1 = lights[1];
+    const int pairs = w / 2;
+    for (int x = 0; x < pairs; ++x) {
+      lightSums[x] = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
+      blueSums[x] = p0[6 * x] + p0[6 * x + 3] + p1[6 * x] + p1[6 * x + 3];
+      redSums[x] = p0[6 * x + 2] + p0[6 * x + 5] + p1[6 * x + 2] + p1[6 * x + 5];
+    }
+    if (pairs < hw) {  // an odd width: the last column twice
+      const int a = w - 1;
+      lightSums[pairs] = 2 * (l0[a] + l1[a]);
+      blueSums[pairs] = 2 * (p0[3 * a] + p1[3 * a]);
+      redSums[pairs] = 2 * (p0[3 * a + 2] + p1[3 * a + 2]);
+    }
+    SharesOfRow(lightSums, blueSums, redSums, hw, blue.v.data() + std::size_t(y) * std::size_t(hw),
+                red.v.data() + std::size_t(y) * std::size_t(hw));
   }
 }
 
@@ -212,13 +232,15 @@ void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& evidence) {
            evidence.planes[kEvidenceRed], &colourLevels[1], 3);
   const int hw = values[kEvidenceBlue].width;
   colourRow.resize(2 * std::size_t(hw));
+  std::uint8_t* row = colourRow.data();  // not the thread's slot in the loop
   for (int y = 0; y < h; ++y) {
     std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);
-    const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
-    const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
-    for (int x = 0; x < hw; ++x)
-      colourRow[std::size_t(2 * x)] = colourRow[std::size_t(2 * x + 1)] = std::max(blue[x], red[x]);
-    AddLevels(colourRow.data(), w, level);
+    if (y % 2 == 0) {
+      const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
+      const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
+      for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
+    }
+    AddLevels(row, w, level);
   }
 }
 
