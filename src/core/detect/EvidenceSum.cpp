@@ -1,5 +1,7 @@
 #include "core/detect/EvidenceSum.h"
 
+#include "core/detect/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -68,10 +70,19 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts) {
   return level;
 }
 
+// A photo's terms added to a row's sums, each sum's largest term kept.
+GLINTMEND_WIDE_LANES void AddTerms(const std::int8_t* __restrict units, int count, std::int16_t* __restrict sums,
+                                   std::int8_t* __restrict largest) {
+  for (int x = 0; x < count; ++x) {
+    sums[x] = std::int16_t(std::clamp(int(sums[x]) + int(units[x]), -32768, 32767));
+    largest[x] = std::max(largest[x], units[x]);
+  }
+}
+
 // A photo's row counted where its light or colour shows a spot. Plain
 // arrays that do not overlap, each loop of one width of lane, so they
 // vectorise; `shows` is the row's scratch.
-void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
+GLINTMEND_WIDE_LANES void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
               const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict shows,
               std::uint16_t* __restrict photos, std::uint8_t* __restrict levels) {
   for (int x = 0; x < width; ++x) {
@@ -165,10 +176,7 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
       for (int left = 0; left < sum.width; left += tile) {
         if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
         const int right = std::min(left + tile, sum.width);
-        for (int x = left; x < right; ++x) {
-          sums[x] = std::int16_t(std::clamp(int(sums[x]) + int(units[x]), -32768, 32767));
-          largest[x] = std::max(largest[x], units[x]);
-        }
+        AddTerms(units + left, right - left, sums + left, largest + left);
       }
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/detect/WideLanes.h"
+
 namespace glintmend {
 
 namespace {
@@ -33,7 +35,7 @@ struct TValues {
 // the grain of a tinted ground (brighter and darker in one hue) leave it
 // flat. In the units of the halved 2 x 2 sum at mid grey. Plain arrays, so
 // it vectorises.
-void SharesOfRow(const std::int32_t* __restrict lightSums, const std::int32_t* __restrict blueSums,
+GLINTMEND_WIDE_LANES void SharesOfRow(const std::int32_t* __restrict lightSums, const std::int32_t* __restrict blueSums,
                  const std::int32_t* __restrict redSums, int count, std::int16_t* __restrict blue,
                  std::int16_t* __restrict red) {
   for (int x = 0; x < count; ++x) {
@@ -41,6 +43,10 @@ void SharesOfRow(const std::int32_t* __restrict lightSums, const std::int32_t* _
     blue[x] = Rounded(float(4 * blueSums[x] - lightSums[x]) * perLight);
     red[x] = Rounded(float(4 * redSums[x] - lightSums[x]) * perLight);
   }
+}
+
+GLINTMEND_WIDE_LANES void LightOfRow(const std::uint8_t* __restrict bgr, int width, std::int16_t* __restrict light) {
+  for (int x = 0; x < width; ++x) light[x] = std::int16_t(bgr[3 * x] + 2 * bgr[3 * x + 1] + bgr[3 * x + 2]);
 }
 
 // Light as R + 2G + B; blue and red as 4B or 4R less the light over 2 x 2
@@ -63,11 +69,7 @@ void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) 
     const std::uint8_t* rows[2] = {raster.ScanLine(2 * y), raster.ScanLine(std::min(2 * y + 1, h - 1))};
     std::int16_t* lights[2] = {light.v.data() + std::size_t(2 * y) * std::size_t(w),
                                light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w)};
-    for (int k = 0; k < 2; ++k) {
-      const std::uint8_t* p = rows[k];
-      std::int16_t* l = lights[k];
-      for (int x = 0; x < w; ++x) l[x] = std::int16_t(p[3 * x] + 2 * p[3 * x + 1] + p[3 * x + 2]);
-    }
+    for (int k = 0; k < 2; ++k) LightOfRow(rows[k], w, lights[k]);
     const std::uint8_t *p0 = rows[0], *p1 = rows[1];
     const std::int16_t *l0 = lights[0], *l1 = lights[1];
     const int pairs = w / 2;
@@ -98,7 +100,7 @@ int Inside(int i, int reach, int size) {
 // the brightest) for x in [begin, end), the ring inside the row, and the
 // ring's range without its brightest sample, which tells the texture right
 // there (a cell's spread mixes sky and land at a horizon). Vectorises.
-void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
+GLINTMEND_WIDE_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
   // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
@@ -129,7 +131,7 @@ void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int1
 // A row's excess in units of the local spread: the larger of its cell's
 // and its ring's, clamped and rounded (halves up). Plain arithmetic over
 // plain arrays, so it vectorises.
-void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
+GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
                 const std::int16_t* __restrict cellSpread, int floor, int width, std::int8_t* __restrict out) {
   for (int x = 0; x < width; ++x) {
     const int ring = (int(ringRange[x]) * kRangeToSpreadEighths) >> 3;
@@ -198,7 +200,7 @@ void Evidence(const TValues& values, int d, int floor, TEvidencePlane& plane,
 }
 
 // Adds a row of colour levels to the light's, at most 255.
-void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
+GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
   for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
 }
 
