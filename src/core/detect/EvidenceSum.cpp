@@ -26,6 +26,18 @@ constexpr float kMinSumSpread = 2.0f;
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
 
+// A sum of few clamped terms has heavier tails than the normal measure
+// that the threshold assumes: below kTermsForNormal terms the tile's spread
+// counts larger, as if the threshold rose by kFewTermsRise / sqrt(terms)
+// less that at kTermsForNormal.
+constexpr float kFewTermsRise = 4.0f;
+constexpr int kTermsForNormal = 17;
+float FewTermsAllowance(int terms, float threshold) {
+  const float rise = kFewTermsRise / std::sqrt(float(std::max(terms, 1))) -
+                     kFewTermsRise / std::sqrt(float(kTermsForNormal));
+  return 1.0f + std::max(rise, 0.0f) / threshold;
+}
+
 // The median of a tile's sums and their spread (from the median absolute
 // deviation), robust to the few spots among them.
 struct TLevel {
@@ -125,9 +137,8 @@ std::vector<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
     o[0] = first, o[w - 1] = last;
   };
   weighAcross(0);
-  if (height > 1) weighAcross(1);
   for (int y = 0; y < height; ++y) {
-    if (y + 2 < height) weighAcross(y + 2);
+    if (y + 1 < height) weighAcross(y + 1);  // into the slot of row y - 2, no longer needed
     const std::int32_t* b = across.data() + std::size_t(y % 3) * w;
     std::int32_t* o = out.data() + std::size_t(y) * w;
     if (height == 1) {
@@ -165,6 +176,8 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
     if (in.width != sum.width || in.height != sum.height) return;
   }
   if (evidence.levels.size() != levels_.size()) return;
+  if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
+  for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TEvidencePlane& in = evidence.planes[c];
     TPlaneSum& sum = planes_[c];
@@ -229,7 +242,11 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     gathered[c] = p.Gathered();
     const int tile = tileSize / Scale(c);
     const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
-    for (std::size_t t = 0; t < tiles; ++t) levels[c].push_back(tileValues(c, t, false));
+    for (std::size_t t = 0; t < tiles; ++t) {
+      TLevel level = tileValues(c, t, false);
+      level.spread *= FewTermsAllowance(t < terms_.size() ? terms_[t] : 0, threshold);
+      levels[c].push_back(level);
+    }
     plainLevels[c].resize(tiles);
   }
   const auto measure = [&](int c, int x, int y, bool plain) {

@@ -53,6 +53,7 @@ class TEvidenceSum {
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
   std::vector<std::uint16_t> photos_;
+  std::vector<std::uint16_t> terms_;  // per tile, the photos whose evidence counted there
   std::vector<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
 };
 
