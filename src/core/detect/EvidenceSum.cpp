@@ -20,6 +20,7 @@ constexpr int kShows = 2 * kEvidenceUnitsPerSpread;
 constexpr int kApart = 8;
 constexpr int kHaloReach = 16;
 constexpr float kHaloRatio = 2.0f;
+constexpr int kHaloLevelRatio = 3;
 // The spread of a tile's sums never counts below this many units.
 constexpr float kMinSumSpread = 2.0f;
 
@@ -336,31 +337,36 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (int dy = -kApart; dy <= kApart && !near; ++dy)
       for (int dx = -kApart; dx <= kApart && !near; ++dx) near = taken.count(key(s.x + dx, s.y + dy)) > 0;
     if (near) continue;
-    // The halo of a strong coloured defect: JPEG's colour blocks smear it
-    // over 16 x 16 pixels.
+    // The photos that show it, and the most it stood out in them.
+    int photos = 0, levels = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = s.x + dx, y = s.y + dy;
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+          const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+          photos = std::max(photos, int(photos_[i]));
+          levels = std::max(levels, int(levels_[i]));
+        }
+      }
+    // The halo of a strong defect: JPEG's colour blocks smear it over
+    // 16 x 16 pixels. Its evidence is clamped in each photo, so a halo is
+    // told by its levels too: a third of the defect's or less.
     const bool halo = std::any_of(spots.begin(), spots.end(), [&](const TEvidenceSpot& spot) {
       return std::abs(spot.x - s.x) <= kHaloReach && std::abs(spot.y - s.y) <= kHaloReach &&
-             spot.Strongest() >= kHaloRatio * s.significance;
+             (spot.Strongest() >= kHaloRatio * s.significance ||
+              (spot.Strongest() >= s.significance && spot.levels >= kHaloLevelRatio * levels));
     });
     if (halo) continue;
     taken.insert(key(s.x, s.y));
     TEvidenceSpot spot;
     spot.x = s.x, spot.y = s.y;
+    spot.photos = photos, spot.levels = levels;
     for (int c = 0; c < kEvidenceChannels; ++c) {
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
           spot.significance[c] =
               std::max(spot.significance[c], significance(c, s.x / Scale(c) + dx, s.y / Scale(c) + dy));
     }
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = s.x + dx, y = s.y + dy;
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-          const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
-          spot.photos = std::max(spot.photos, int(photos_[i]));
-          spot.levels = std::max(spot.levels, int(levels_[i]));
-        }
-      }
     // How far the light's evidence reaches: a third of the peak's, or half
     // the threshold.
     const float peak = plainSignificance(kEvidenceLight, s.x, s.y);
