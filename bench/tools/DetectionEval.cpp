@@ -6,6 +6,8 @@
 //   DetectionEval [--size 1600x1200] [--photos 10,20,40] [--seeds 5] [--first-seed 1]
 //                 [--clean] (photos without defects: every spot is false)
 //                 [--threshold T] (the summed evidence's, in spreads)
+// With EVAL_DETAIL set it prints the evidence of each required defect found;
+// with EVAL_TERMS, each photo's evidence at a missed defect or a false spot.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
