@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/detect/WideLanes.h"
+
 namespace glintmend {
 
 namespace {
@@ -156,6 +158,12 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
   return std::nullopt;
 }
 
+// A row's bytes added to their sums (at most 4 rows of 255 each).
+GLINTMEND_WIDE_LANES void AddRow(const std::uint8_t* __restrict row, std::size_t bytes,
+                                 std::uint16_t* __restrict sums) {
+  for (std::size_t i = 0; i < bytes; ++i) sums[i] = std::uint16_t(sums[i] + row[i]);
+}
+
 }  // namespace
 
 TCellMeans MeasureCells(const TBitmap& raster) {
@@ -165,27 +173,23 @@ TCellMeans MeasureCells(const TBitmap& raster) {
   result.columns = (width + kCellSize - 1) / kCellSize;
   result.rows = (height + kCellSize - 1) / kCellSize;
   result.means.resize(std::size_t(result.columns) * std::size_t(result.rows));
-  std::vector<std::uint32_t> sums(std::size_t(result.columns));
   const std::size_t cellBytes = kCellSize * 3, rowBytes = std::size_t(width) * 3;
+  // The rows taken of a cell row summed byte by byte first (plain lanes),
+  // then each cell's bytes.
+  std::vector<std::uint16_t> columnSums(rowBytes);
   for (int cellRow = 0; cellRow < result.rows; ++cellRow) {
-    std::fill(sums.begin(), sums.end(), 0u);
+    std::fill(columnSums.begin(), columnSums.end(), std::uint16_t(0));
     const int top = cellRow * kCellSize, bottom = std::min(top + kCellSize, height);
     int rowsTaken = 0;
-    for (int y = top; y < bottom; y += 2, ++rowsTaken) {
-      const std::uint8_t* row = raster.ScanLine(y);
-      for (int column = 0; column < result.columns; ++column) {
-        const std::size_t begin = std::size_t(column) * cellBytes;
-        const std::size_t end = std::min(begin + cellBytes, rowBytes);
-        std::uint32_t sum = 0;
-        for (std::size_t i = begin; i < end; ++i) sum += row[i];
-        sums[std::size_t(column)] += sum;
-      }
-    }
+    for (int y = top; y < bottom; y += 2, ++rowsTaken) AddRow(raster.ScanLine(y), rowBytes, columnSums.data());
     for (int column = 0; column < result.columns; ++column) {
-      const int cellWidth = std::min(kCellSize, width - column * kCellSize);
-      const std::uint32_t count = std::uint32_t(rowsTaken * cellWidth * 3);
+      const std::size_t begin = std::size_t(column) * cellBytes;
+      const std::size_t end = std::min(begin + cellBytes, rowBytes);
+      std::uint32_t sum = 0;
+      for (std::size_t i = begin; i < end; ++i) sum += columnSums[i];
+      const std::uint32_t count = std::uint32_t(rowsTaken) * std::uint32_t(end - begin);
       result.means[std::size_t(cellRow) * std::size_t(result.columns) + std::size_t(column)] =
-          std::uint8_t((sums[std::size_t(column)] + count / 2) / count);
+          std::uint8_t((sum + count / 2) / count);
     }
   }
   return result;
