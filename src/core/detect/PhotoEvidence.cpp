@@ -49,6 +49,18 @@ GLINTMEND_WIDE_LANES void LightOfRow(const std::uint8_t* __restrict bgr, int wid
   for (int x = 0; x < width; ++x) light[x] = std::int16_t(bgr[3 * x] + 2 * bgr[3 * x + 1] + bgr[3 * x + 2]);
 }
 
+// Each 2 x 2's sums of light, blue and red, from two rows.
+GLINTMEND_WIDE_LANES void SumsOfPairs(const std::uint8_t* __restrict p0, const std::uint8_t* __restrict p1,
+                                      const std::int16_t* __restrict l0, const std::int16_t* __restrict l1, int pairs,
+                                      std::int32_t* __restrict lightSums, std::int32_t* __restrict blueSums,
+                                      std::int32_t* __restrict redSums) {
+  for (int x = 0; x < pairs; ++x) {
+    lightSums[x] = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
+    blueSums[x] = p0[6 * x] + p0[6 * x + 3] + p1[6 * x] + p1[6 * x + 3];
+    redSums[x] = p0[6 * x + 2] + p0[6 * x + 5] + p1[6 * x + 2] + p1[6 * x + 5];
+  }
+}
+
 // Light as R + 2G + B; blue and red as 4B or 4R less the light over 2 x 2
 // pixels (one more row or column repeated at an odd edge), as shares of
 // the light. The planes keep their memory from photo to photo.
@@ -73,11 +85,7 @@ void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) 
     const std::uint8_t *p0 = rows[0], *p1 = rows[1];
     const std::int16_t *l0 = lights[0], *l1 = lights[1];
     const int pairs = w / 2;
-    for (int x = 0; x < pairs; ++x) {
-      lightSums[x] = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
-      blueSums[x] = p0[6 * x] + p0[6 * x + 3] + p1[6 * x] + p1[6 * x + 3];
-      redSums[x] = p0[6 * x + 2] + p0[6 * x + 5] + p1[6 * x + 2] + p1[6 * x + 5];
-    }
+    SumsOfPairs(p0, p1, l0, l1, pairs, lightSums, blueSums, redSums);
     if (pairs < hw) {  // an odd width: the last column twice
       const int a = w - 1;
       lightSums[pairs] = 2 * (l0[a] + l1[a]);
@@ -145,6 +153,18 @@ GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, cons
   }
 }
 
+// Adds a row's excess, without its sign, to the sums of the columns.
+GLINTMEND_WIDE_LANES void AddMagnitudes(const std::int16_t* __restrict excess, int width,
+                                        std::int16_t* __restrict sums) {
+  for (int x = 0; x < width; ++x) sums[x] = std::int16_t(sums[x] + std::abs(excess[x]));
+}
+
+// A row's excess shifted right by `shift`, from 0 to 255.
+GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int width, int shift,
+                                      std::uint8_t* __restrict levels) {
+  for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
+}
+
 // `levels`, when given, gets each pixel's excess shifted right by
 // `levelShift` (at least 0, at most 255).
 void Evidence(const TValues& values, int d, int floor, TEvidencePlane& plane,
@@ -173,12 +193,9 @@ void Evidence(const TValues& values, int d, int floor, TEvidencePlane& plane,
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       // Summed down the cell's rows first (8 of at most 4080 each), across
       // its columns after.
-      for (int x = 0; x < w; ++x)
-        columnSum[std::size_t(x)] = std::int16_t((k ? columnSum[std::size_t(x)] : 0) + std::abs(out[x]));
-      if (levels) {
-        std::uint8_t* level = levels->data() + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(std::max(int(out[x]), 0) >> levelShift, 255));
-      }
+      if (k == 0) std::fill(columnSum.begin(), columnSum.end(), std::int16_t(0));
+      AddMagnitudes(out, w, columnSum.data());
+      if (levels) LevelsOfRow(out, w, levelShift, levels->data() + std::size_t(y) * std::size_t(w));
     }
     for (int c = 0; c < cellColumns; ++c)
       for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
