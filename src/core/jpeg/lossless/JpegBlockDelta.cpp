@@ -182,33 +182,6 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   }
 }
 
-// Which pixels of the window the squares cover, one bit a pixel: looking
-// each pixel up in every square made a long spot list cost its square, and
-// a byte a pixel missed the cache on every row of every block.
-class TSquareMask {
- public:
-  TSquareMask(std::span<const TSpotRect> squares, int x0, int y0, int width, int height)
-      : x0_(x0), y0_(y0), width_(width), covered_((std::size_t(width) * std::size_t(height) + 63) / 64, 0) {
-    for (const TSpotRect& s : squares) {
-      const int left = std::max(s.left - x0, 0), right = std::min(s.right - x0, width);
-      for (int y = std::max(s.top - y0, 0); y < std::min(s.bottom - y0, height); ++y)
-        for (int x = left; x < right; ++x) {
-          const std::size_t i = Index(x, y);
-          covered_[i / 64] |= std::uint64_t(1) << (i % 64);
-        }
-    }
-  }
-  bool Covers(int x, int y) const {
-    const std::size_t i = Index(x - x0_, y - y0_);
-    return (covered_[i / 64] >> (i % 64)) & 1;
-  }
-
- private:
-  std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
-  int x0_, y0_, width_;
-  std::vector<std::uint64_t> covered_;
-};
-
 // Baseline Huffman coding carries DC values whose differences fit in 11
 // bits and AC values of up to 10 bits.
 JCOEF Limited(int value, int k) {
@@ -236,11 +209,9 @@ std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<cons
 }
 
 std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
-                                               const TBitmap& before, const TBitmap& after,
+                                               const TSquarePixels& before, const TBitmap& after,
                                                TCoefficientWindow& window) {
   const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
-  const TSquareMask mask(squares, x0, y0, std::min(window.area.columns * frame.IMcuWidth(), frame.width - x0),
-                         std::min(window.area.rows * frame.IMcuHeight(), frame.height - y0));
   std::vector<TChangedBlock> changed;
   for (const TChangedBlock& block : CoveredBlocks(frame, squares)) {
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
@@ -269,23 +240,28 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
         const int right = std::min(left + px, frame.width), bottom = std::min(top + py, frame.height);
         // Only pixels in the squares change: a sample with none there keeps
         // its value, and its pixels need not be read.
+        const int wide = right - left;
+        const std::uint32_t full = (std::uint32_t(1) << wide) - 1;
         bool all = true, some = false;
-        for (int y = top; y < bottom; ++y)
-          for (int x = left; x < right; ++x) {
-            const bool in = mask.Covers(x, y);
-            all = all && in;
-            some = some || in;
-          }
+        for (int y = top; y < bottom; ++y) {
+          const std::uint32_t bits = before.Row(left, y, wide);
+          all = all && bits == full;
+          some = some || bits != 0;
+        }
         if (!some) continue;
+        // A pixel outside the squares adds an exact zero to the change.
         double change = 0, repaired = 0;
         for (int y = top; y < bottom; ++y) {
-          const std::uint8_t* b = before.ScanLine(y - y0) + 3 * (left - x0);
+          const std::uint32_t bits = before.Row(left, y, wide);
           const std::uint8_t* a = after.ScanLine(y - y0) + 3 * (left - x0);
-          for (int x = left; x < right; ++x, a += 3, b += 3) {
+          for (int x = left; x < right; ++x, a += 3) {
             const double value = w.b * a[0] + w.g * a[1] + w.r * a[2];
-            change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
+            if ((bits >> (x - left)) & 1) {
+              const std::uint8_t* b = before.Old(x, y);
+              change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
+              any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            }
             repaired += value;
-            any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
           }
         }
         const double count = double((right - left) * (bottom - top));

@@ -9,6 +9,7 @@
 #include "core/pixels/Raster.h"
 #include "core/jpeg/lossless/JpegBlockWindow.h"
 #include "core/jpeg/lossless/JpegRepairPlan.h"
+#include "core/jpeg/lossless/JpegSquarePixels.h"
 
 namespace glintmend {
 
@@ -23,14 +24,15 @@ struct TChangedBlock {
 std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<const TSpotRect> squares);
 
 // Adds to every covered block of the window the quantised DCT of its
-// samples' change from `before` to `after` (the window's pixels as
-// DecodeCoefficientWindow gives them, and repaired). The change is taken in
+// samples' change from `before` (the squares' pixels as
+// DecodeCoefficientWindow gave them) to `after` (the window's pixels,
+// repaired within the squares and nowhere else). The change is taken in
 // the file's colour space (YCbCr, RGB or grey), averaged over the pixels a
 // subsampled sample stands for. Coefficients are kept within what baseline
 // coding can carry. Returns the blocks whose coefficients changed; a block
 // whose change quantises to zero stays as it was.
 std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
-                                               const TBitmap& before, const TBitmap& after,
+                                               const TSquarePixels& before, const TBitmap& after,
                                                TCoefficientWindow& window);
 
 }  // namespace glintmend
