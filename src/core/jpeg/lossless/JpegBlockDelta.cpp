@@ -1,5 +1,7 @@
 #include "core/jpeg/lossless/JpegBlockDelta.h"
 
+#include "core/jpeg/lossless/JpegBlockTransform.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,67 +11,6 @@
 namespace glintmend {
 
 namespace {
-
-using TBlock = std::array<double, 64>;
-
-// Basis of the 8-point DCT with JPEG's scaling: F(u) = sum f(x) * kBasis[u][x].
-const std::array<std::array<double, 8>, 8>& Basis() {
-  static const auto basis = [] {
-    std::array<std::array<double, 8>, 8> b{};
-    for (int u = 0; u < 8; ++u)
-      for (int x = 0; x < 8; ++x)
-        b[std::size_t(u)][std::size_t(x)] =
-            (u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
-    return b;
-  }();
-  return basis;
-}
-
-// The basis transposed: kBasis[u][x] at [x][u].
-const std::array<std::array<double, 8>, 8>& BasisByPosition() {
-  static const auto transposed = [] {
-    std::array<std::array<double, 8>, 8> t{};
-    for (std::size_t u = 0; u < 8; ++u)
-      for (std::size_t x = 0; x < 8; ++x) t[x][u] = Basis()[u][x];
-    return t;
-  }();
-  return transposed;
-}
-
-// Eight doubles as four pairs, which SSE2 multiplies and adds side by
-// side, each element rounding as a lone double does.
-using TPair = double __attribute__((vector_size(16)));
-using TRows = std::array<std::array<TPair, 4>, 8>;
-
-TRows AsRows(const double* values) {
-  TRows rows;
-  std::memcpy(rows.data(), values, sizeof rows);
-  return rows;
-}
-
-// out[a] = sum over b ascending of rows[b] * factors[a * 8 + b]: each
-// output element adds its terms in the order a plain sum would.
-TRows Combine(const TRows& rows, const double* factors) {
-  TRows out{};
-  for (std::size_t a = 0; a < 8; ++a)
-    for (std::size_t b = 0; b < 8; ++b) {
-      const double f = factors[a * 8 + b];
-      for (std::size_t i = 0; i < 4; ++i) out[a][i] += rows[b][i] * f;
-    }
-  return out;
-}
-
-TBlock AsBlock(const TRows& rows) {
-  TBlock block;
-  std::memcpy(block.data(), rows.data(), sizeof block);
-  return block;
-}
-
-// F[v][u] = sum over y of (sum over x of f[y][x] * kBasis[u][x]) * kBasis[v][y].
-TBlock ForwardDct(const TBlock& samples) {
-  const TRows rows = Combine(AsRows(BasisByPosition()[0].data()), samples.data());
-  return AsBlock(Combine(rows, Basis()[0].data()));
-}
 
 // Each component's sample from red, green and blue, less the level shift
 // of 128 that the DCT works around.
@@ -89,18 +30,12 @@ TWeights ComponentWeights(J_COLOR_SPACE space, int component) {
   return {0.0, 0.0, 1.0, -128};  // grey: all three channels hold the grey
 }
 
-// The samples of a block of coefficients (scaled as samples): the inverse DCT.
-TBlock Synthesise(const TBlock& coefficients) {
-  const TRows columns = Combine(AsRows(Basis()[0].data()), coefficients.data());
-  return AsBlock(Combine(columns, BasisByPosition()[0].data()));
-}
-
 // The samples a block holds (less 128): its dequantised coefficients
 // through the inverse DCT.
-TBlock InverseDct(const JCOEF* coefficients, const std::array<std::uint16_t, 64>& quant) {
+TBlock HeldSamples(const JCOEF* coefficients, const std::array<std::uint16_t, 64>& quant) {
   TBlock dequantised{};
   for (std::size_t k = 0; k < 64; ++k) dequantised[k] = double(coefficients[k]) * quant[k];
-  return Synthesise(dequantised);
+  return InverseDct(dequantised);
 }
 
 // Rounding each coefficient of the change on its own fits the whole block
@@ -122,7 +57,7 @@ struct TSquaredBasis {
 
 const TSquaredBasis& SquaredBasis() {
   static const TSquaredBasis basis = [] {
-    const auto& b = Basis();
+    const TDctBasis& b = DctBasis();
     TSquaredBasis p;
     for (std::size_t k = 0; k < 64; ++k)
       for (std::size_t i = 0; i < 64; ++i) {
@@ -141,7 +76,7 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   // same weighted.
   TBlock coefficients{}, weights{}, weighted{};
   for (std::size_t k = 0; k < 64; ++k) coefficients[k] = double(change[k]) * steps[k];
-  TBlock error = Synthesise(coefficients);
+  TBlock error = InverseDct(coefficients);
   for (std::size_t i = 0; i < 64; ++i) {
     error[i] -= wanted[i];
     weights[i] = touched[i] ? 1.0 : kUntouchedWeight;
@@ -170,7 +105,7 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
       const int sign = linear + square[k] < 0 ? 1 : (-linear + square[k] < 0 ? -1 : 0);
       if (!sign) continue;
       change[k] += sign;
-      const auto& b = Basis();
+      const TDctBasis& b = DctBasis();
       for (std::size_t i = 0; i < 64; ++i) {
         error[i] += sign * step * b[k % 8][i % 8] * b[k / 8][i / 8];
         weighted[i] = weights[i] * error[i];
@@ -228,7 +163,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     // picture's edge change as the last one within, since the encoder
     // filled them with copies of it.
     JCOEF* coefficients = grid.Block(block.row, block.column);
-    const TBlock held = InverseDct(coefficients, comp.quant);
+    const TBlock held = HeldSamples(coefficients, comp.quant);
     const int lastColumn = (frame.width + px - 1) / px - 1, lastRow = (frame.height + py - 1) / py - 1;
     TBlock delta{};
     std::array<bool, 64> touched{};

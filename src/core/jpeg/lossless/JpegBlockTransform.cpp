@@ -1,0 +1,97 @@
+#include "core/jpeg/lossless/JpegBlockTransform.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+// A fused multiply-add rounds once where a multiply and an add round
+// twice: the sums below must not be contracted.
+#ifdef __clang__
+#pragma clang fp contract(off)
+#endif
+
+namespace glintmend {
+
+namespace {
+
+// The basis transposed: basis[u][x] at [x][u].
+const TDctBasis& BasisByPosition() {
+  static const TDctBasis transposed = [] {
+    TDctBasis t{};
+    for (std::size_t u = 0; u < 8; ++u)
+      for (std::size_t x = 0; x < 8; ++x) t[x][u] = DctBasis()[u][x];
+    return t;
+  }();
+  return transposed;
+}
+
+// out[a] = sum over b ascending of rows[b] * factors[a * 8 + b], for eight
+// rows of eight doubles, TVector holding a part of a row. Each element
+// rounds as a lone double does, whatever the vector's width.
+template <class TVector>
+[[gnu::always_inline]] inline void CombineIn(const double* rows, const double* factors, double* out) {
+  constexpr std::size_t kParts = 8 * sizeof(double) / sizeof(TVector);
+  TVector in[8][kParts], sum[8][kParts] = {};
+  std::memcpy(in, rows, sizeof in);
+  for (std::size_t a = 0; a < 8; ++a)
+    for (std::size_t b = 0; b < 8; ++b) {
+      const double f = factors[a * 8 + b];
+      for (std::size_t i = 0; i < kParts; ++i) sum[a][i] += in[b][i] * f;
+    }
+  std::memcpy(out, sum, sizeof sum);
+}
+
+using TPair = double __attribute__((vector_size(16)));  // SSE2
+using TQuad = double __attribute__((vector_size(32)));  // AVX (no FMA: see above)
+
+void CombinePairs(const double* rows, const double* factors, double* out) { CombineIn<TPair>(rows, factors, out); }
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void CombineQuads(const double* rows, const double* factors, double* out) {
+  CombineIn<TQuad>(rows, factors, out);
+}
+#endif
+
+using TCombine = void (*)(const double*, const double*, double*);
+
+TCombine PickCombine() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return CombineQuads;
+#endif
+  return CombinePairs;
+}
+
+void Combine(const double* rows, const double* factors, double* out) {
+  static const TCombine combine = PickCombine();
+  combine(rows, factors, out);
+}
+
+}  // namespace
+
+const TDctBasis& DctBasis() {
+  static const TDctBasis basis = [] {
+    TDctBasis b{};
+    for (int u = 0; u < 8; ++u)
+      for (int x = 0; x < 8; ++x)
+        b[std::size_t(u)][std::size_t(x)] =
+            (u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+    return b;
+  }();
+  return basis;
+}
+
+TBlock ForwardDct(const TBlock& samples) {
+  TBlock rows, out;
+  Combine(BasisByPosition()[0].data(), samples.data(), rows.data());
+  Combine(rows.data(), DctBasis()[0].data(), out.data());
+  return out;
+}
+
+TBlock InverseDct(const TBlock& coefficients) {
+  TBlock columns, out;
+  Combine(DctBasis()[0].data(), coefficients.data(), columns.data());
+  Combine(columns.data(), BasisByPosition()[0].data(), out.data());
+  return out;
+}
+
+}  // namespace glintmend
