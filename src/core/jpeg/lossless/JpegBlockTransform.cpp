@@ -30,15 +30,19 @@ const TDctBasis& BasisByPosition() {
 // rounds as a lone double does, whatever the vector's width.
 template <class TVector>
 [[gnu::always_inline]] inline void CombineIn(const double* rows, const double* factors, double* out) {
-  constexpr std::size_t kParts = 8 * sizeof(double) / sizeof(TVector);
-  TVector in[8][kParts], sum[8][kParts] = {};
-  std::memcpy(in, rows, sizeof in);
-  for (std::size_t a = 0; a < 8; ++a)
+  constexpr std::size_t kWidth = sizeof(TVector) / sizeof(double), kParts = 8 / kWidth;
+  for (std::size_t a = 0; a < 8; ++a) {
+    TVector sum[kParts] = {};
     for (std::size_t b = 0; b < 8; ++b) {
       const double f = factors[a * 8 + b];
-      for (std::size_t i = 0; i < kParts; ++i) sum[a][i] += in[b][i] * f;
+      for (std::size_t i = 0; i < kParts; ++i) {
+        TVector row;
+        std::memcpy(&row, rows + b * 8 + i * kWidth, sizeof row);
+        sum[i] += row * f;
+      }
     }
-  std::memcpy(out, sum, sizeof sum);
+    std::memcpy(out + a * 8, sum, sizeof sum);
+  }
 }
 
 using TPair = double __attribute__((vector_size(16)));  // SSE2
