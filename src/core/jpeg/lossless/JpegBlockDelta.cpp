@@ -48,10 +48,10 @@ constexpr double kUntouchedWeight = 0.5;
 constexpr int kRefinePasses = 8;
 
 // Each basis image's squared values, sample by sample (image k = v * 8 + u
-// at sample i = y * 8 + x is kBasis[u][x] * kBasis[v][y]), held by sample
-// (images[i][k]), and their sums.
+// at sample i = y * 8 + x is basis[u][x] * basis[v][y]), held by sample
+// and halved (halves[i][k]), and their sums.
 struct TSquaredBasis {
-  std::array<TBlock, 64> images{};
+  std::array<TBlock, 64> halves{};
   std::array<double, 64> sums{};
 };
 
@@ -62,7 +62,7 @@ const TSquaredBasis& SquaredBasis() {
     for (std::size_t k = 0; k < 64; ++k)
       for (std::size_t i = 0; i < 64; ++i) {
         const double value = b[k % 8][i % 8] * b[k / 8][i / 8];
-        p.images[i][k] = value * value;
+        p.halves[i][k] = (1 - kUntouchedWeight) * (value * value);
         p.sums[k] += value * value;
       }
     return p;
@@ -70,8 +70,41 @@ const TSquaredBasis& SquaredBasis() {
   return basis;
 }
 
-void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std::array<int, 64>& steps,
-            std::array<int, 64>& change) {
+// The weighted squared error's growth for one step of each coefficient,
+// before the steps' scale: it depends only on which samples are touched,
+// and blocks under small spots share a few such sets. Remembered by set,
+// the last one for each of a few slots.
+class TSquareSums {
+ public:
+  const std::array<double, 64>& For(std::uint64_t touched) {
+    TEntry& e = entries_[(touched * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (!e.valid || e.touched != touched) {
+      const TSquaredBasis& squared = SquaredBasis();
+      for (std::size_t k = 0; k < 64; ++k) e.sums[k] = kUntouchedWeight * squared.sums[k];
+      // Untouched samples weigh kUntouchedWeight, touched ones (few) that
+      // and the rest; the terms add in ascending order of samples.
+      for (std::size_t i = 0; i < 64; ++i) {
+        if (!((touched >> i) & 1)) continue;
+        for (std::size_t k = 0; k < 64; ++k) e.sums[k] += squared.halves[i][k];
+      }
+      e.touched = touched;
+      e.valid = true;
+    }
+    return e.sums;
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  struct TEntry {
+    std::uint64_t touched = 0;
+    bool valid = false;
+    std::array<double, 64> sums;
+  };
+  std::vector<TEntry> entries_ = std::vector<TEntry>(std::size_t(1) << kSlotBits);
+};
+
+void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 64>& steps,
+            TSquareSums& squareSums, std::array<int, 64>& change) {
   // What the change gives, less what is wanted, sample by sample, and the
   // same weighted.
   TBlock coefficients{}, weights{}, weighted{};
@@ -79,24 +112,17 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
   TBlock error = InverseDct(coefficients);
   for (std::size_t i = 0; i < 64; ++i) {
     error[i] -= wanted[i];
-    weights[i] = touched[i] ? 1.0 : kUntouchedWeight;
+    weights[i] = (touched >> i) & 1 ? 1.0 : kUntouchedWeight;
     weighted[i] = weights[i] * error[i];
   }
   // One step of coefficient k adds step * (basis image k) to the error:
   // the weighted squared error grows by linear + square for a step up, by
   // -linear + square for a step down. linear is 2 * step * (the weighted
   // error's DCT at k), taken again after every move.
-  // Untouched samples weigh kUntouchedWeight, touched ones (few) that and
-  // the rest.
-  const TSquaredBasis& squared = SquaredBasis();
-  std::array<double, 64> square{};
-  for (std::size_t k = 0; k < 64; ++k) square[k] = kUntouchedWeight * squared.sums[k];
-  for (std::size_t i = 0; i < 64; ++i) {
-    if (!touched[i]) continue;
-    for (std::size_t k = 0; k < 64; ++k) square[k] += (1 - kUntouchedWeight) * squared.images[i][k];
-  }
+  std::array<double, 64> square = squareSums.For(touched);
   for (std::size_t k = 0; k < 64; ++k) square[k] *= double(steps[k]) * steps[k];
   TBlock projections = ForwardDct(weighted);
+  const TDctBasis& b = DctBasis();
   for (int pass = 0; pass < kRefinePasses; ++pass) {
     bool moved = false;
     for (std::size_t k = 0; k < 64; ++k) {
@@ -105,11 +131,14 @@ void Refine(const TBlock& wanted, const std::array<bool, 64>& touched, const std
       const int sign = linear + square[k] < 0 ? 1 : (-linear + square[k] < 0 ? -1 : 0);
       if (!sign) continue;
       change[k] += sign;
-      const TDctBasis& b = DctBasis();
-      for (std::size_t i = 0; i < 64; ++i) {
-        error[i] += sign * step * b[k % 8][i % 8] * b[k / 8][i / 8];
-        weighted[i] = weights[i] * error[i];
-      }
+      // sign * step * basis[u][x] * basis[v][y], rounded in that order.
+      std::array<double, 8> row;
+      for (std::size_t x = 0; x < 8; ++x) row[x] = sign * step * b[k % 8][x];
+      for (std::size_t y = 0; y < 8; ++y)
+        for (std::size_t x = 0; x < 8; ++x) {
+          error[y * 8 + x] += row[x] * b[k / 8][y];
+          weighted[y * 8 + x] = weights[y * 8 + x] * error[y * 8 + x];
+        }
       projections = ForwardDct(weighted);
       moved = true;
     }
@@ -148,6 +177,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
                                                TCoefficientWindow& window) {
   const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
   std::vector<TChangedBlock> changed;
+  TSquareSums squareSums;
   for (const TChangedBlock& block : CoveredBlocks(frame, squares)) {
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
     TBlockGrid& grid = window.components[std::size_t(block.component)];
@@ -166,7 +196,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     const TBlock held = HeldSamples(coefficients, comp.quant);
     const int lastColumn = (frame.width + px - 1) / px - 1, lastRow = (frame.height + py - 1) / py - 1;
     TBlock delta{};
-    std::array<bool, 64> touched{};
+    std::uint64_t touched = 0;
     bool any = false;
     for (int j = 0; j < 8; ++j) {
       for (int i = 0; i < 8; ++i) {
@@ -200,7 +230,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
           }
         }
         const double count = double((right - left) * (bottom - top));
-        touched[std::size_t(j * 8 + i)] = true;
+        touched |= std::uint64_t(1) << (j * 8 + i);
         delta[std::size_t(j * 8 + i)] =
             all ? std::round(repaired / count) + w.offset - held[std::size_t(j * 8 + i)] : change / count;
       }
@@ -213,7 +243,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
       steps[std::size_t(k)] = std::max<int>(comp.quant[std::size_t(k)], 1);
       change[std::size_t(k)] = int(std::lround(dct[std::size_t(k)] / steps[std::size_t(k)]));
     }
-    Refine(delta, touched, steps, change);
+    Refine(delta, touched, steps, squareSums, change);
     bool blockChanged = false;
     for (int k = 0; k < 64; ++k) {
       const int q = change[std::size_t(k)];
