@@ -107,7 +107,7 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 6
             TSquareSums& squareSums, std::array<int, 64>& change) {
   // What the change gives, less what is wanted, sample by sample, and the
   // same weighted.
-  TBlock coefficients{}, weights{}, weighted{};
+  TBlock coefficients, weights, weighted;
   for (std::size_t k = 0; k < 64; ++k) coefficients[k] = double(change[k]) * steps[k];
   TBlock error = InverseDct(coefficients);
   for (std::size_t i = 0; i < 64; ++i) {
@@ -119,8 +119,9 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 6
   // the weighted squared error grows by linear + square for a step up, by
   // -linear + square for a step down. linear is 2 * step * (the weighted
   // error's DCT at k), taken again after every move.
-  std::array<double, 64> square = squareSums.For(touched);
-  for (std::size_t k = 0; k < 64; ++k) square[k] *= double(steps[k]) * steps[k];
+  const std::array<double, 64>& sums = squareSums.For(touched);
+  std::array<double, 64> square;
+  for (std::size_t k = 0; k < 64; ++k) square[k] = sums[k] * (double(steps[k]) * steps[k]);
   TBlock projections = ForwardDct(weighted);
   const TDctBasis& b = DctBasis();
   for (int pass = 0; pass < kRefinePasses; ++pass) {
@@ -176,9 +177,38 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
                                                const TSquarePixels& before, const TBitmap& after,
                                                TCoefficientWindow& window) {
   const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
+  // iMCU by iMCU, all components together: they read the same pixels,
+  // which are then still in the cache.
+  std::vector<TChangedBlock> blocks = CoveredBlocks(frame, squares);
+  const auto place = [&frame](const TChangedBlock& b) {
+    const TJpegComponent& c = frame.components[std::size_t(b.component)];
+    return std::tuple(b.row / c.v, b.column / c.h, b.component, b.row, b.column);
+  };
+  std::sort(blocks.begin(), blocks.end(), [&place](const auto& a, const auto& b) { return place(a) < place(b); });
+  // The blocks lie far apart in a large window: what the next one reads
+  // is fetched while this one is worked out.
+  const auto prefetch = [&](const TChangedBlock& block) {
+    const TJpegComponent& comp = frame.components[std::size_t(block.component)];
+    const TBlockGrid& grid = window.components[std::size_t(block.component)];
+    if (!grid.Contains(block.row, block.column)) return;
+    const char* coefficients = reinterpret_cast<const char*>(grid.Block(block.row, block.column));
+    __builtin_prefetch(coefficients);
+    __builtin_prefetch(coefficients + 64 * sizeof(JCOEF) - 1);
+    const int left = std::min(block.column * 8 * comp.pixelsPerColumn, frame.width - 1) - x0;
+    const int right = std::min((block.column + 1) * 8 * comp.pixelsPerColumn, frame.width) - x0;
+    const int top = block.row * 8 * comp.pixelsPerRow;
+    const int bottom = std::min(top + 8 * comp.pixelsPerRow, frame.height);
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* row = after.ScanLine(y - y0);
+      __builtin_prefetch(row + 3 * left);
+      __builtin_prefetch(row + 3 * right - 1);
+    }
+  };
   std::vector<TChangedBlock> changed;
   TSquareSums squareSums;
-  for (const TChangedBlock& block : CoveredBlocks(frame, squares)) {
+  for (std::size_t n = 0; n < blocks.size(); ++n) {
+    const TChangedBlock& block = blocks[n];
+    if (n + 1 < blocks.size()) prefetch(blocks[n + 1]);
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
     TBlockGrid& grid = window.components[std::size_t(block.component)];
     if (!grid.Contains(block.row, block.column)) continue;  // cannot happen: the window holds the squares
@@ -254,6 +284,8 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     }
     if (blockChanged) changed.push_back(block);
   }
+  const auto key = [](const TChangedBlock& b) { return std::tuple(b.component, b.row, b.column); };
+  std::sort(changed.begin(), changed.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
   return changed;
 }
 
