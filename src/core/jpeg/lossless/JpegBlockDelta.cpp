@@ -176,7 +176,16 @@ std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<cons
 std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
                                                const TSquarePixels& before, const TBitmap& after,
                                                TCoefficientWindow& window) {
-  const int x0 = window.area.column * frame.IMcuWidth(), y0 = window.area.row * frame.IMcuHeight();
+  return AddRepairDifference(frame, squares, before, after, window.area, [&window](int c, int row, int column) {
+    TBlockGrid& grid = window.components[std::size_t(c)];
+    return grid.Contains(row, column) ? grid.Block(row, column) : nullptr;
+  });
+}
+
+std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
+                                               const TSquarePixels& before, const TBitmap& after,
+                                               const TIMcuRect& area, const TBlockLookup& lookup) {
+  const int x0 = area.column * frame.IMcuWidth(), y0 = area.row * frame.IMcuHeight();
   // iMCU by iMCU, all components together: they read the same pixels,
   // which are then still in the cache.
   std::vector<TChangedBlock> blocks = CoveredBlocks(frame, squares);
@@ -185,13 +194,15 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     return std::tuple(b.row / c.v, b.column / c.h, b.component, b.row, b.column);
   };
   std::sort(blocks.begin(), blocks.end(), [&place](const auto& a, const auto& b) { return place(a) < place(b); });
+  std::vector<JCOEF*> where(blocks.size());
+  for (std::size_t n = 0; n < blocks.size(); ++n) where[n] = lookup(blocks[n].component, blocks[n].row, blocks[n].column);
   // The blocks lie far apart in a large window: what the next one reads
   // is fetched while this one is worked out.
-  const auto prefetch = [&](const TChangedBlock& block) {
+  const auto prefetch = [&](std::size_t n) {
+    const TChangedBlock& block = blocks[n];
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
-    const TBlockGrid& grid = window.components[std::size_t(block.component)];
-    if (!grid.Contains(block.row, block.column)) return;
-    const char* coefficients = reinterpret_cast<const char*>(grid.Block(block.row, block.column));
+    if (!where[n]) return;
+    const char* coefficients = reinterpret_cast<const char*>(where[n]);
     __builtin_prefetch(coefficients);
     __builtin_prefetch(coefficients + 64 * sizeof(JCOEF) - 1);
     const int left = std::min(block.column * 8 * comp.pixelsPerColumn, frame.width - 1) - x0;
@@ -208,10 +219,10 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
   TSquareSums squareSums;
   for (std::size_t n = 0; n < blocks.size(); ++n) {
     const TChangedBlock& block = blocks[n];
-    if (n + 1 < blocks.size()) prefetch(blocks[n + 1]);
+    if (n + 1 < blocks.size()) prefetch(n + 1);
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
-    TBlockGrid& grid = window.components[std::size_t(block.component)];
-    if (!grid.Contains(block.row, block.column)) continue;  // cannot happen: the window holds the squares
+    JCOEF* coefficients = where[n];
+    if (!coefficients) continue;  // cannot happen: the window holds the squares
     const TWeights w = ComponentWeights(frame.colorSpace, block.component);
     const int px = comp.pixelsPerColumn, py = comp.pixelsPerRow;
 
@@ -222,7 +233,6 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     // pixels repaired moves by their mean change. Samples past the
     // picture's edge change as the last one within, since the encoder
     // filled them with copies of it.
-    JCOEF* coefficients = grid.Block(block.row, block.column);
     const TBlock held = HeldSamples(coefficients, comp.quant);
     const int lastColumn = (frame.width + px - 1) / px - 1, lastRow = (frame.height + py - 1) / py - 1;
     TBlock delta{};

@@ -3,6 +3,7 @@
 // made: the change of each component's samples goes through the forward
 // DCT and the block's own quantisation table and is added to the block's
 // coefficients, so the rest of the block keeps what it had.
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -34,5 +35,15 @@ std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<cons
 std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
                                                const TSquarePixels& before, const TBitmap& after,
                                                TCoefficientWindow& window);
+
+// A block of coefficients by component, row and column (in blocks of the
+// component), or null where there is none.
+using TBlockLookup = std::function<JCOEF*(int component, int row, int column)>;
+
+// The same for the pixels of `area`, reading and changing only the covered
+// blocks, found by `lookup`.
+std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
+                                               const TSquarePixels& before, const TBitmap& after,
+                                               const TIMcuRect& area, const TBlockLookup& lookup);
 
 }  // namespace glintmend
