@@ -220,8 +220,6 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     return false;
 
   const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
-  std::vector<TCoefficientWindow> windows;
-  for (const TRepairGroup& g : groups) windows.push_back(MakeCoefficientWindow(frame, g.window));
   scan.wanted = McusToRead(frame, layout, groups);
   if (scan.wanted.size() > std::size_t(kLosslessMemoryLimit) / (scan.blockValues * sizeof(JCOEF)))
     throw EOSError(ENOMEM);
@@ -229,20 +227,28 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
 
   // Repair the windows, and put the changed blocks back into their MCUs.
   std::size_t changed = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t c = 0; c < windows[g].components.size(); ++c) {
-      TBlockGrid& grid = windows[g].components[c];
-      for (int row = grid.row0; row < grid.row0 + grid.rows; ++row)
-        for (int column = grid.column0; column < grid.column0 + grid.columns; ++column)
-          std::copy_n(scan.Block(int(c), row, column), 64, grid.Block(row, column));
+  for (const TRepairGroup& group : groups) {
+    std::vector<TChangedBlock> blocks;
+    if (CoversPicture(frame, group.window)) {
+      // The file holds the scan's coefficients as they were read.
+      blocks = RepairInPicture(frame, group, file, [&scan](int c, int row, int column) {
+        return scan.Block(c, row, column);
+      });
+    } else {
+      TCoefficientWindow window = MakeCoefficientWindow(frame, group.window);
+      for (std::size_t c = 0; c < window.components.size(); ++c) {
+        TBlockGrid& grid = window.components[c];
+        for (int row = grid.row0; row < grid.row0 + grid.rows; ++row)
+          for (int column = grid.column0; column < grid.column0 + grid.columns; ++column)
+            std::copy_n(scan.Block(int(c), row, column), 64, grid.Block(row, column));
+      }
+      blocks = RepairInWindow(frame, group, window);
+      for (const TChangedBlock& b : blocks)
+        std::copy_n(window.components[std::size_t(b.component)].Block(b.row, b.column), 64,
+                    scan.Block(b.component, b.row, b.column));
     }
-    // The file holds the windows' coefficients as they were read.
-    for (const TChangedBlock& b : RepairInWindow(frame, groups[g], windows[g], file)) {
-      std::copy_n(windows[g].components[std::size_t(b.component)].Block(b.row, b.column), 64,
-                  scan.Block(b.component, b.row, b.column));
-      scan.read[scan.Slot(layout.McuOf(b.component, b.row, b.column))].changed = true;
-      ++changed;
-    }
+    for (const TChangedBlock& b : blocks) scan.read[scan.Slot(layout.McuOf(b.component, b.row, b.column))].changed = true;
+    changed += blocks.size();
   }
   if (changedBlocks) *changedBlocks = changed;
   if (changed == 0) {
