@@ -147,6 +147,9 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 6
   }
 }
 
+// The largest sampling factor, and so pixels per sample, JPEG allows.
+constexpr int kMaxSampling = 4;
+
 // Baseline Huffman coding carries DC values whose differences fit in 11
 // bits and AC values of up to 10 bits.
 JCOEF Limited(int value, int k) {
@@ -238,38 +241,58 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     TBlock delta{};
     std::uint64_t touched = 0;
     bool any = false;
+    // The block's pixels, one row of bits each, and where each row's
+    // first covered pixel keeps its old colour: the rest of a row's
+    // covered pixels follow it there. Every sample's pixels lie among
+    // them, those past the picture's edge too.
+    const int blockLeft = block.column * 8 * px, blockTop = block.row * 8 * py;
+    const int areaWide = std::min(8 * px, frame.width - blockLeft);
+    const int areaHigh = std::min(8 * py, frame.height - blockTop);
+    std::array<std::uint32_t, 8 * kMaxSampling> rowBits{};
+    std::array<const std::uint8_t*, 8 * kMaxSampling> oldRow{};
+    for (int r = 0; r < areaHigh; ++r) {
+      rowBits[std::size_t(r)] = before.Row(blockLeft, blockTop + r, areaWide);
+      if (rowBits[std::size_t(r)])
+        oldRow[std::size_t(r)] = before.Old(blockLeft + __builtin_ctz(rowBits[std::size_t(r)]), blockTop + r);
+    }
     for (int j = 0; j < 8; ++j) {
+      const int top = std::min(block.row * 8 + j, lastRow) * py;
+      const int bottom = std::min(top + py, frame.height);
+      std::uint32_t rowsBits = 0;
+      for (int y = top; y < bottom; ++y) rowsBits |= rowBits[std::size_t(y - blockTop)];
+      if (!rowsBits) continue;
       for (int i = 0; i < 8; ++i) {
         const int left = std::min(block.column * 8 + i, lastColumn) * px;
-        const int top = std::min(block.row * 8 + j, lastRow) * py;
-        const int right = std::min(left + px, frame.width), bottom = std::min(top + py, frame.height);
+        const int right = std::min(left + px, frame.width);
         // Only pixels in the squares change: a sample with none there keeps
         // its value, and its pixels need not be read.
-        const int wide = right - left;
+        const int wide = right - left, offset = left - blockLeft;
         const std::uint32_t full = (std::uint32_t(1) << wide) - 1;
         bool all = true, some = false;
         for (int y = top; y < bottom; ++y) {
-          const std::uint32_t bits = before.Row(left, y, wide);
+          const std::uint32_t bits = (rowBits[std::size_t(y - blockTop)] >> offset) & full;
           all = all && bits == full;
           some = some || bits != 0;
         }
         if (!some) continue;
-        // A pixel outside the squares adds an exact zero to the change.
+        // A pixel outside the squares adds an exact zero to the change;
+        // the sum of the repaired values counts only when all are in.
         double change = 0, repaired = 0;
         for (int y = top; y < bottom; ++y) {
-          const std::uint32_t bits = before.Row(left, y, wide);
+          const std::uint32_t line = rowBits[std::size_t(y - blockTop)];
           const std::uint8_t* a = after.ScanLine(y - y0) + 3 * (left - x0);
-          for (int x = left; x < right; ++x, a += 3) {
+          for (int x = offset; x < offset + wide; ++x, a += 3) {
             const double value = w.b * a[0] + w.g * a[1] + w.r * a[2];
-            if ((bits >> (x - left)) & 1) {
-              const std::uint8_t* b = before.Old(x, y);
+            if ((line >> x) & 1) {
+              const std::uint8_t* b =
+                  oldRow[std::size_t(y - blockTop)] + 3 * __builtin_popcount(line & ((std::uint32_t(1) << x) - 1));
               change += value - (w.b * b[0] + w.g * b[1] + w.r * b[2]);
               any = any || a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
             }
             repaired += value;
           }
         }
-        const double count = double((right - left) * (bottom - top));
+        const double count = double(wide * (bottom - top));
         touched |= std::uint64_t(1) << (j * 8 + i);
         delta[std::size_t(j * 8 + i)] =
             all ? std::round(repaired / count) + w.offset - held[std::size_t(j * 8 + i)] : change / count;
