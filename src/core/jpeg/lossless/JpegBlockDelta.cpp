@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 
 namespace glintmend {
 
@@ -147,6 +146,14 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 6
   }
 }
 
+// std::lround without the library call, for values well within int: the
+// truncated value is exact, and so is what it leaves.
+int RoundedHalfAway(double value) {
+  const int truncated = int(value);
+  const double rest = value - truncated;
+  return truncated + (rest >= 0.5) - (rest <= -0.5);
+}
+
 // The largest sampling factor, and so pixels per sample, JPEG allows.
 constexpr int kMaxSampling = 4;
 
@@ -159,20 +166,29 @@ JCOEF Limited(int value, int k) {
 }  // namespace
 
 std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<const TSpotRect> squares) {
-  std::vector<TChangedBlock> blocks;
-  for (std::size_t c = 0; c < frame.components.size(); ++c) {
-    const TJpegComponent& comp = frame.components[c];
-    const int bw = 8 * comp.pixelsPerColumn, bh = 8 * comp.pixelsPerRow;
-    for (const TSpotRect& s : squares) {
-      if (s.Empty()) continue;
+  // Each block as one number that sorts in the order wanted: iMCU row,
+  // iMCU column, component, row and column within the iMCU.
+  std::vector<std::uint64_t> keys;
+  for (const TSpotRect& s : squares) {
+    if (s.Empty()) continue;
+    for (std::size_t c = 0; c < frame.components.size(); ++c) {
+      const TJpegComponent& comp = frame.components[c];
+      const int bw = 8 * comp.pixelsPerColumn, bh = 8 * comp.pixelsPerRow;
       for (int row = s.top / bh; row <= (s.bottom - 1) / bh; ++row)
         for (int column = s.left / bw; column <= (s.right - 1) / bw; ++column)
-          blocks.push_back({int(c), row, column});
+          keys.push_back(std::uint64_t(row / comp.v) << 40 | std::uint64_t(column / comp.h) << 16 |
+                         std::uint64_t(c) << 8 | std::uint64_t(row % comp.v) << 4 | std::uint64_t(column % comp.h));
     }
   }
-  const auto key = [](const TChangedBlock& b) { return std::tuple(b.component, b.row, b.column); };
-  std::sort(blocks.begin(), blocks.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
-  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<TChangedBlock> blocks;
+  blocks.reserve(keys.size());
+  for (const std::uint64_t key : keys) {
+    const int c = int(key >> 8 & 0xFF);
+    const TJpegComponent& comp = frame.components[std::size_t(c)];
+    blocks.push_back({c, int(key >> 40) * comp.v + int(key >> 4 & 0xF), int(key >> 16 & 0xFFFFFF) * comp.h + int(key & 0xF)});
+  }
   return blocks;
 }
 
@@ -189,14 +205,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
                                                const TSquarePixels& before, const TBitmap& after,
                                                const TIMcuRect& area, const TBlockLookup& lookup) {
   const int x0 = area.column * frame.IMcuWidth(), y0 = area.row * frame.IMcuHeight();
-  // iMCU by iMCU, all components together: they read the same pixels,
-  // which are then still in the cache.
-  std::vector<TChangedBlock> blocks = CoveredBlocks(frame, squares);
-  const auto place = [&frame](const TChangedBlock& b) {
-    const TJpegComponent& c = frame.components[std::size_t(b.component)];
-    return std::tuple(b.row / c.v, b.column / c.h, b.component, b.row, b.column);
-  };
-  std::sort(blocks.begin(), blocks.end(), [&place](const auto& a, const auto& b) { return place(a) < place(b); });
+  const std::vector<TChangedBlock> blocks = CoveredBlocks(frame, squares);
   std::vector<JCOEF*> where(blocks.size());
   for (std::size_t n = 0; n < blocks.size(); ++n) where[n] = lookup(blocks[n].component, blocks[n].row, blocks[n].column);
   // The blocks lie far apart in a large window: what the next one reads
@@ -304,7 +313,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     std::array<int, 64> steps{}, change{};
     for (int k = 0; k < 64; ++k) {
       steps[std::size_t(k)] = std::max<int>(comp.quant[std::size_t(k)], 1);
-      change[std::size_t(k)] = int(std::lround(dct[std::size_t(k)] / steps[std::size_t(k)]));
+      change[std::size_t(k)] = RoundedHalfAway(dct[std::size_t(k)] / steps[std::size_t(k)]);
     }
     Refine(delta, touched, steps, squareSums, change);
     bool blockChanged = false;
@@ -317,8 +326,6 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     }
     if (blockChanged) changed.push_back(block);
   }
-  const auto key = [](const TChangedBlock& b) { return std::tuple(b.component, b.row, b.column); };
-  std::sort(changed.begin(), changed.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
   return changed;
 }
 

@@ -21,7 +21,9 @@ struct TChangedBlock {
 };
 
 // The blocks of each component that cover a pixel of the squares, at the
-// component's sampling, in component order and then row by row.
+// component's sampling, iMCU by iMCU (row by row), and within an iMCU in
+// component order, then row by row: the blocks that read the same pixels
+// come together.
 std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<const TSpotRect> squares);
 
 // Adds to every covered block of the window the quantised DCT of its
@@ -30,8 +32,9 @@ std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<cons
 // repaired within the squares and nowhere else). The change is taken in
 // the file's colour space (YCbCr, RGB or grey), averaged over the pixels a
 // subsampled sample stands for. Coefficients are kept within what baseline
-// coding can carry. Returns the blocks whose coefficients changed; a block
-// whose change quantises to zero stays as it was.
+// coding can carry. Returns the blocks whose coefficients changed, in the
+// order of CoveredBlocks; a block whose change quantises to zero stays as
+// it was.
 std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::span<const TSpotRect> squares,
                                                const TSquarePixels& before, const TBitmap& after,
                                                TCoefficientWindow& window);

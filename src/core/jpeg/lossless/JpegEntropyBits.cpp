@@ -54,6 +54,21 @@ void TBitReader::RefillByBytes() {
   }
 }
 
+void TBitWriter::PutWord() {
+  pending_ -= 32;
+  const std::uint32_t word = std::uint32_t(buffer_ >> pending_);
+  buffer_ &= (std::uint64_t(1) << pending_) - 1;
+  const std::uint32_t inverted = ~word;
+  if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {  // no byte is 0xFF
+    const std::uint32_t stored = __builtin_bswap32(word);
+    const std::size_t size = out_.size();
+    out_.resize(size + 4);
+    std::memcpy(out_.data() + size, &stored, 4);
+    return;
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) PutByte(std::uint8_t(word >> shift));
+}
+
 void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to) {
   Flush();
   if (from >= to) return;

@@ -132,20 +132,7 @@ class TBitWriter {
     if (byte == 0xFF) out_.push_back(0x00);
   }
   // The oldest 32 of 32 to 55 pending bits, four bytes at once.
-  void PutWord() {
-    pending_ -= 32;
-    const std::uint32_t word = std::uint32_t(buffer_ >> pending_);
-    buffer_ &= (std::uint64_t(1) << pending_) - 1;
-    const std::uint32_t inverted = ~word;
-    if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {  // no byte is 0xFF
-      const std::uint32_t stored = __builtin_bswap32(word);
-      const std::size_t size = out_.size();
-      out_.resize(size + 4);
-      std::memcpy(out_.data() + size, &stored, 4);
-      return;
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) PutByte(std::uint8_t(word >> shift));
-  }
+  void PutWord();
 
   std::vector<std::uint8_t>& out_;
   std::uint64_t buffer_ = 0;  // pending_ bits at the bottom, zeros above
