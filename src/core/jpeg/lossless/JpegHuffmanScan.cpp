@@ -25,12 +25,23 @@ struct TReadMcu {
 };
 
 // The scan's MCUs that the windows hold, and the one after each window row
-// (the first MCU after a changed one may need its DC difference again).
+// (the first MCU after a changed one may need its DC difference again); of
+// a window over the whole picture, those holding covered blocks and the
+// one after each.
 std::vector<std::size_t> McusToRead(const TJpegFrame& frame, const TMcuLayout& layout,
                                     const std::vector<TRepairGroup>& groups) {
   std::vector<std::size_t> mcus;
   const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
   for (const TRepairGroup& g : groups) {
+    if (CoversPicture(frame, g.window)) {
+      // Repaired in the picture decoded from the file: the covered blocks.
+      for (const TChangedBlock& b : CoveredBlocks(frame, g.squares)) {
+        const std::size_t mcu = layout.McuOf(b.component, b.row, b.column);
+        mcus.push_back(mcu);
+        if (mcu + 1 < layout.Count()) mcus.push_back(mcu + 1);
+      }
+      continue;
+    }
     int left = g.window.column, top = g.window.row, right = g.window.Right(), bottom = g.window.Bottom();
     if (!layout.interleaved) {
       left *= single.h;
