@@ -46,6 +46,9 @@ TBlock HeldSamples(const JCOEF* coefficients, const std::array<std::uint16_t, 64
 constexpr double kUntouchedWeight = 0.5;
 constexpr int kRefinePasses = 8;
 
+// Two doubles side by side, each rounding as a lone double does.
+using TPair = double __attribute__((vector_size(16)));
+
 // Each basis image's squared values, sample by sample (image k = v * 8 + u
 // at sample i = y * 8 + x is basis[u][x] * basis[v][y]), held by sample
 // and halved (halves[i][k]), and their sums.
@@ -131,14 +134,24 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 6
       const int sign = linear + square[k] < 0 ? 1 : (-linear + square[k] < 0 ? -1 : 0);
       if (!sign) continue;
       change[k] += sign;
-      // sign * step * basis[u][x] * basis[v][y], rounded in that order.
-      std::array<double, 8> row;
-      for (std::size_t x = 0; x < 8; ++x) row[x] = sign * step * b[k % 8][x];
-      for (std::size_t y = 0; y < 8; ++y)
-        for (std::size_t x = 0; x < 8; ++x) {
-          error[y * 8 + x] += row[x] * b[k / 8][y];
-          weighted[y * 8 + x] = weights[y * 8 + x] * error[y * 8 + x];
+      // sign * step * basis[u][x] * basis[v][y], rounded in that order,
+      // two samples at a time.
+      const double scale = sign * step;
+      TPair row[4];
+      for (std::size_t p = 0; p < 4; ++p) row[p] = TPair{b[k % 8][2 * p], b[k % 8][2 * p + 1]} * scale;
+      for (std::size_t y = 0; y < 8; ++y) {
+        const double by = b[k / 8][y];
+        for (std::size_t p = 0; p < 4; ++p) {
+          const std::size_t i = y * 8 + 2 * p;
+          TPair e, w;
+          std::memcpy(&e, &error[i], sizeof e);
+          std::memcpy(&w, &weights[i], sizeof w);
+          e += row[p] * by;
+          const TPair product = w * e;
+          std::memcpy(&error[i], &e, sizeof e);
+          std::memcpy(&weighted[i], &product, sizeof product);
         }
+      }
       projections = ForwardDct(weighted);
       moved = true;
     }
