@@ -75,11 +75,16 @@ const TSquaredBasis& SquaredBasis() {
 // The weighted squared error's growth for one step of each coefficient,
 // before the steps' scale: it depends only on which samples are touched,
 // and blocks under small spots share a few such sets. Remembered by set,
-// the last one for each of a few slots.
+// the last one for each slot, the more slots the more blocks.
 class TSquareSums {
  public:
+  explicit TSquareSums(std::size_t blocks) {
+    while (slotBits_ < kMaxSlotBits && (std::size_t(1) << slotBits_) * 16 < blocks) ++slotBits_;
+    entries_.resize(std::size_t(1) << slotBits_);
+  }
+
   const std::array<double, 64>& For(std::uint64_t touched) {
-    TEntry& e = entries_[(touched * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    TEntry& e = entries_[(touched * 0x9E3779B97F4A7C15ull) >> (64 - slotBits_)];
     if (!e.valid || e.touched != touched) {
       const TSquaredBasis& squared = SquaredBasis();
       for (std::size_t k = 0; k < 64; ++k) e.sums[k] = kUntouchedWeight * squared.sums[k];
@@ -96,13 +101,14 @@ class TSquareSums {
   }
 
  private:
-  static constexpr int kSlotBits = 8;
+  static constexpr int kMaxSlotBits = 11;
   struct TEntry {
     std::uint64_t touched = 0;
     bool valid = false;
     std::array<double, 64> sums;
   };
-  std::vector<TEntry> entries_ = std::vector<TEntry>(std::size_t(1) << kSlotBits);
+  int slotBits_ = 4;
+  std::vector<TEntry> entries_;
 };
 
 void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 64>& steps,
@@ -241,7 +247,7 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     }
   };
   std::vector<TChangedBlock> changed;
-  TSquareSums squareSums;
+  TSquareSums squareSums(blocks.size());
   for (std::size_t n = 0; n < blocks.size(); ++n) {
     const TChangedBlock& block = blocks[n];
     if (n + 1 < blocks.size()) prefetch(n + 1);
