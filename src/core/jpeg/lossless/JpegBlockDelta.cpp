@@ -111,12 +111,27 @@ class TSquareSums {
   std::vector<TEntry> entries_;
 };
 
-void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 64>& steps,
-            TSquareSums& squareSums, std::array<int, 64>& change) {
+// A component's quantisation steps (at least 1), and their squares.
+struct TSteps {
+  TBlock step, squared;
+};
+
+TSteps StepsOf(const TJpegComponent& comp) {
+  TSteps steps;
+  for (std::size_t k = 0; k < 64; ++k) {
+    const int step = std::max<int>(comp.quant[k], 1);
+    steps.step[k] = step;
+    steps.squared[k] = double(step) * step;
+  }
+  return steps;
+}
+
+void Refine(const TBlock& wanted, std::uint64_t touched, const TSteps& steps, TSquareSums& squareSums,
+            std::array<int, 64>& change) {
   // What the change gives, less what is wanted, sample by sample, and the
   // same weighted.
   TBlock coefficients, weights, weighted;
-  for (std::size_t k = 0; k < 64; ++k) coefficients[k] = double(change[k]) * steps[k];
+  for (std::size_t k = 0; k < 64; ++k) coefficients[k] = double(change[k]) * steps.step[k];
   TBlock error = InverseDct(coefficients);
   for (std::size_t i = 0; i < 64; ++i) {
     error[i] -= wanted[i];
@@ -129,13 +144,13 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const std::array<int, 6
   // error's DCT at k), taken again after every move.
   const std::array<double, 64>& sums = squareSums.For(touched);
   std::array<double, 64> square;
-  for (std::size_t k = 0; k < 64; ++k) square[k] = sums[k] * (double(steps[k]) * steps[k]);
+  for (std::size_t k = 0; k < 64; ++k) square[k] = sums[k] * steps.squared[k];
   TBlock projections = ForwardDct(weighted);
   const TDctBasis& b = DctBasis();
   for (int pass = 0; pass < kRefinePasses; ++pass) {
     bool moved = false;
     for (std::size_t k = 0; k < 64; ++k) {
-      const double step = steps[k];
+      const double step = steps.step[k];
       const double linear = 2 * step * projections[k];
       const int sign = linear + square[k] < 0 ? 1 : (-linear + square[k] < 0 ? -1 : 0);
       if (!sign) continue;
@@ -248,6 +263,8 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
   };
   std::vector<TChangedBlock> changed;
   TSquareSums squareSums(blocks.size());
+  std::vector<TSteps> componentSteps;
+  for (const TJpegComponent& comp : frame.components) componentSteps.push_back(StepsOf(comp));
   for (std::size_t n = 0; n < blocks.size(); ++n) {
     const TChangedBlock& block = blocks[n];
     if (n + 1 < blocks.size()) prefetch(n + 1);
@@ -329,10 +346,15 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
     if (!any) continue;
 
     const TBlock dct = ForwardDct(delta);
-    std::array<int, 64> steps{}, change{};
-    for (int k = 0; k < 64; ++k) {
-      steps[std::size_t(k)] = std::max<int>(comp.quant[std::size_t(k)], 1);
-      change[std::size_t(k)] = RoundedHalfAway(dct[std::size_t(k)] / steps[std::size_t(k)]);
+    const TSteps& steps = componentSteps[std::size_t(block.component)];
+    std::array<int, 64> change;
+    for (std::size_t k = 0; k < 64; k += 2) {
+      TPair d, step;
+      std::memcpy(&d, &dct[k], sizeof d);
+      std::memcpy(&step, &steps.step[k], sizeof step);
+      const TPair quotient = d / step;
+      change[k] = RoundedHalfAway(quotient[0]);
+      change[k + 1] = RoundedHalfAway(quotient[1]);
     }
     Refine(delta, touched, steps, squareSums, change);
     bool blockChanged = false;
