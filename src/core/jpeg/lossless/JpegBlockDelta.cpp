@@ -146,14 +146,28 @@ void Refine(const TBlock& wanted, std::uint64_t touched, const TSteps& steps, TS
   std::array<double, 64> square;
   for (std::size_t k = 0; k < 64; ++k) square[k] = sums[k] * steps.squared[k];
   TBlock projections = ForwardDct(weighted);
+  // The first coefficient from k on whose step, up or down, lowers the
+  // error (64 for none), looked at two at a time.
+  const auto nextMove = [&steps, &square, &projections](std::size_t from) {
+    for (std::size_t k = from & ~std::size_t(1); k < 64; k += 2) {
+      TPair step, projection, grows;
+      std::memcpy(&step, &steps.step[k], sizeof step);
+      std::memcpy(&projection, &projections[k], sizeof projection);
+      std::memcpy(&grows, &square[k], sizeof grows);
+      const TPair linear = 2 * step * projection;
+      const auto helps = (linear + grows < 0) | (-linear + grows < 0);
+      if (helps[0] && k >= from) return k;
+      if (helps[1]) return k + 1;
+    }
+    return std::size_t(64);
+  };
   const TDctBasis& b = DctBasis();
   for (int pass = 0; pass < kRefinePasses; ++pass) {
     bool moved = false;
-    for (std::size_t k = 0; k < 64; ++k) {
+    for (std::size_t from = 0, k; (k = nextMove(from)) < 64; from = k + 1) {
       const double step = steps.step[k];
       const double linear = 2 * step * projections[k];
-      const int sign = linear + square[k] < 0 ? 1 : (-linear + square[k] < 0 ? -1 : 0);
-      if (!sign) continue;
+      const int sign = linear + square[k] < 0 ? 1 : -1;
       change[k] += sign;
       // sign * step * basis[u][x] * basis[v][y], rounded in that order,
       // two samples at a time.
