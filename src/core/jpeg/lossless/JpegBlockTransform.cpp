@@ -5,10 +5,8 @@
 #include <cstring>
 
 // A fused multiply-add rounds once where a multiply and an add round
-// twice: the sums below must not be contracted.
-#ifdef __clang__
-#pragma clang fp contract(off)
-#endif
+// twice: the sums below must not be contracted (the build says
+// -ffp-contract=off for this file; AVX-512 has fused instructions).
 
 namespace glintmend {
 
@@ -46,7 +44,8 @@ template <class TVector>
 }
 
 using TPair = double __attribute__((vector_size(16)));  // SSE2
-using TQuad = double __attribute__((vector_size(32)));  // AVX (no FMA: see above)
+using TQuad = double __attribute__((vector_size(32)));  // AVX2
+using TOctet = double __attribute__((vector_size(64)));  // AVX-512
 
 void CombinePairs(const double* rows, const double* factors, double* out) { CombineIn<TPair>(rows, factors, out); }
 
@@ -54,12 +53,16 @@ void CombinePairs(const double* rows, const double* factors, double* out) { Comb
 __attribute__((target("avx2"))) void CombineQuads(const double* rows, const double* factors, double* out) {
   CombineIn<TQuad>(rows, factors, out);
 }
+__attribute__((target("avx512f"))) void CombineOctets(const double* rows, const double* factors, double* out) {
+  CombineIn<TOctet>(rows, factors, out);
+}
 #endif
 
 using TCombine = void (*)(const double*, const double*, double*);
 
 TCombine PickCombine() {
 #if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx512f")) return CombineOctets;
   if (__builtin_cpu_supports("avx2")) return CombineQuads;
 #endif
   return CombinePairs;
