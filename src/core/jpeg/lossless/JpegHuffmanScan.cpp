@@ -34,12 +34,16 @@ std::vector<std::size_t> McusToRead(const TJpegFrame& frame, const TMcuLayout& l
   const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
   for (const TRepairGroup& g : groups) {
     if (CoversPicture(frame, g.window)) {
-      // Repaired in the picture decoded from the file: the covered blocks.
-      for (const TChangedBlock& b : CoveredBlocks(frame, g.squares)) {
-        const std::size_t mcu = layout.McuOf(b.component, b.row, b.column);
-        mcus.push_back(mcu);
-        if (mcu + 1 < layout.Count()) mcus.push_back(mcu + 1);
-      }
+      // Repaired in the picture decoded from the file: the MCUs under the squares.
+      const int w = layout.interleaved ? frame.IMcuWidth() : 8 * single.pixelsPerColumn;
+      const int h = layout.interleaved ? frame.IMcuHeight() : 8 * single.pixelsPerRow;
+      for (const TSpotRect& s : g.squares)
+        for (int row = s.top / h; !s.Empty() && row <= (s.bottom - 1) / h; ++row)
+          for (int column = s.left / w; column <= (s.right - 1) / w; ++column) {
+            const std::size_t mcu = std::size_t(row) * std::size_t(layout.columns) + std::size_t(column);
+            mcus.push_back(mcu);
+            if (mcu + 1 < layout.Count()) mcus.push_back(mcu + 1);
+          }
       continue;
     }
     int left = g.window.column, top = g.window.row, right = g.window.Right(), bottom = g.window.Bottom();
