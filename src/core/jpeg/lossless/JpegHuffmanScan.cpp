@@ -8,6 +8,7 @@
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/lossless/JpegRepairPlan.h"
 #include "core/jpeg/lossless/JpegWindowRepair.h"
+#include "core/jpeg/lossless/JpegZeroedArray.h"
 
 namespace glintmend {
 
@@ -83,7 +84,7 @@ struct TScanReading {
   std::size_t blockValues = 0;
   std::vector<std::size_t> wanted;  // MCU numbers, in order
   std::vector<TReadMcu> read;       // one for each wanted MCU
-  std::vector<JCOEF> coefficients;  // blockValues for each wanted MCU
+  TZeroedArray<JCOEF> coefficients;  // blockValues for each wanted MCU
   std::vector<TEntropyData> data;   // by interval, those read
 
   std::size_t IntervalOf(std::size_t mcu) const { return restart ? mcu / restart : 0; }
@@ -109,7 +110,7 @@ struct TScanReading {
   // False where the data do not decode or hold fill bytes.
   bool Read(std::span<const std::uint8_t> file, const TJpegScan& scan) {
     read.assign(wanted.size(), {});
-    coefficients.assign(wanted.size() * blockValues, 0);
+    coefficients = TZeroedArray<JCOEF>(wanted.size() * blockValues);
     data.resize(scan.intervals.size());
     for (std::size_t k = 0; k < wanted.size();) {
       const std::size_t interval = IntervalOf(wanted[k]);
