@@ -235,7 +235,8 @@ std::vector<TChangedBlock> CoveredBlocks(const TJpegFrame& frame, std::span<cons
   for (const std::uint64_t key : keys) {
     const int c = int(key >> 8 & 0xFF);
     const TJpegComponent& comp = frame.components[std::size_t(c)];
-    blocks.push_back({c, int(key >> 40) * comp.v + int(key >> 4 & 0xF), int(key >> 16 & 0xFFFFFF) * comp.h + int(key & 0xF)});
+    blocks.push_back(
+        {c, int(key >> 40) * comp.v + int(key >> 4 & 0xF), int(key >> 16 & 0xFFFFFF) * comp.h + int(key & 0xF)});
   }
   return blocks;
 }
@@ -255,7 +256,8 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
   const int x0 = area.column * frame.IMcuWidth(), y0 = area.row * frame.IMcuHeight();
   const std::vector<TChangedBlock> blocks = CoveredBlocks(frame, squares);
   std::vector<JCOEF*> where(blocks.size());
-  for (std::size_t n = 0; n < blocks.size(); ++n) where[n] = lookup(blocks[n].component, blocks[n].row, blocks[n].column);
+  for (std::size_t n = 0; n < blocks.size(); ++n)
+    where[n] = lookup(blocks[n].component, blocks[n].row, blocks[n].column);
   // The blocks lie far apart in a large window: what the next one reads
   // is fetched while this one is worked out.
   const auto prefetch = [&](std::size_t n) {

@@ -263,7 +263,8 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
         std::copy_n(window.components[std::size_t(b.component)].Block(b.row, b.column), 64,
                     scan.Block(b.component, b.row, b.column));
     }
-    for (const TChangedBlock& b : blocks) scan.read[scan.Slot(layout.McuOf(b.component, b.row, b.column))].changed = true;
+    for (const TChangedBlock& b : blocks)
+      scan.read[scan.Slot(layout.McuOf(b.component, b.row, b.column))].changed = true;
     changed += blocks.size();
   }
   if (changedBlocks) *changedBlocks = changed;
