@@ -1,6 +1,7 @@
 #include "core/jpeg/lossless/JpegProgressivePatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <tuple>
@@ -22,23 +23,30 @@ struct TSegment {
   std::size_t begin = 0, end = 0;
 };
 
-// Every block of every component, the MCUs' blocks past the picture's
-// edges included (interleaved scans send their DC values).
-TCoefficientWindow WholeImage(const TJpegFrame& frame) {
-  TCoefficientWindow image;
-  image.area = {0, 0, frame.IMcuColumns(), frame.IMcuRows()};
-  std::size_t blocks = 0;
-  for (const TJpegComponent& c : frame.components) {
-    TBlockGrid grid;
-    grid.columns = frame.IMcuColumns() * c.h;
-    grid.rows = frame.IMcuRows() * c.v;
-    blocks += std::size_t(grid.columns) * std::size_t(grid.rows);
-    image.components.push_back(std::move(grid));
+// The picture with the blocks of the windows kept.
+TProgressiveImage ImageKeeping(const TJpegFrame& frame, std::span<const TIMcuRect> windows) {
+  TProgressiveImage image = MakeProgressiveImage(frame);
+  for (const TIMcuRect& w : windows) {
+    for (std::size_t c = 0; c < frame.components.size(); ++c) {
+      const TJpegComponent& component = frame.components[c];
+      for (int row = w.row * component.v; row < std::min(w.Bottom() * component.v, component.heightInBlocks); ++row)
+        for (int column = w.column * component.h; column < std::min(w.Right() * component.h, component.widthInBlocks);
+             ++column)
+          image.components[c].Keep(row, column);
+    }
   }
-  if (blocks > std::size_t(kLosslessMemoryLimit) / (64 * sizeof(JCOEF))) throw EOSError(ENOMEM);
-  for (TBlockGrid& grid : image.components)
-    grid.coefficients.assign(std::size_t(grid.columns) * std::size_t(grid.rows) * 64, 0);
   return image;
+}
+
+// A block as a scan codes it: the kept block, or for a DC scan one that
+// holds its DC alone.
+const JCOEF* CodedBlock(const TProgressiveImage& image, int component, int row, int column,
+                        std::array<JCOEF, 64>& scratch) {
+  const TProgressiveComponent& c = image.components[std::size_t(component)];
+  if (c.Kept(row, column)) return c.Block(row, column);
+  scratch.fill(0);
+  scratch[0] = c.dc[c.Index(row, column)];
+  return scratch.data();
 }
 
 // A changed block: where it is and what it held.
@@ -48,7 +56,7 @@ struct TOldBlock {
 };
 
 // The units of a scan whose coding of a changed block changes.
-std::vector<std::size_t> ChangedUnits(const TProgressiveScan& scan, const TCoefficientWindow& image,
+std::vector<std::size_t> ChangedUnits(const TProgressiveScan& scan, const TProgressiveImage& image,
                                       const std::vector<TOldBlock>& changed) {
   std::vector<std::size_t> units;
   const TScanHeader& h = scan.header;
@@ -73,7 +81,7 @@ std::vector<std::size_t> ChangedUnits(const TProgressiveScan& scan, const TCoeff
 // its interval.
 std::vector<TSegment> Segments(const TProgressiveScan& scan, const std::vector<std::size_t>& units) {
   std::vector<TSegment> segments;
-  const std::vector<bool>& fresh = scan.positions.fresh;
+  const TZeroedArray<std::uint8_t>& fresh = scan.positions.fresh;
   const bool dcFirst = scan.header.IsDc() && !scan.header.IsRefinement();
   for (std::size_t u : units) {
     const std::size_t end = scan.EndOf(scan.IntervalOf(u));
@@ -91,14 +99,14 @@ std::vector<TSegment> Segments(const TProgressiveScan& scan, const std::vector<s
 
 // The DC each scan component's last block before `unit` sent, 0 at the
 // start of an interval.
-std::array<int, 4> PredictorsBefore(const TProgressiveScan& scan, const TCoefficientWindow& image, std::size_t unit) {
+std::array<int, 4> PredictorsBefore(const TProgressiveScan& scan, const TProgressiveImage& image, std::size_t unit) {
   std::array<int, 4> predictors{};
   if (unit == scan.FirstOf(scan.IntervalOf(unit))) return predictors;
   for (const TMcuLayout::TSlot& slot : scan.layout.slots) {
     int row, column;
     scan.layout.BlockOf(unit - 1, slot, row, column);
-    predictors[std::size_t(slot.scanIndex)] =
-        ScanView(scan.header, 0, image.components[std::size_t(slot.component)].Block(row, column)[0]);
+    const TProgressiveComponent& c = image.components[std::size_t(slot.component)];
+    predictors[std::size_t(slot.scanIndex)] = ScanView(scan.header, 0, c.dc[c.Index(row, column)]);
   }
   return predictors;
 }
@@ -107,10 +115,10 @@ std::array<int, 4> PredictorsBefore(const TProgressiveScan& scan, const TCoeffic
 // segment as they are, the segments coded anew, the bits between and after
 // them copied. False when a table lacks a symbol.
 bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span, std::size_t interval,
-                   const TProgressiveScan& scan, std::span<const TSegment> segments, const TCoefficientWindow& image,
+                   const TProgressiveScan& scan, std::span<const TSegment> segments, const TProgressiveImage& image,
                    std::vector<std::uint8_t>& out) {
   const TEntropyData bits(file.subspan(span.begin, span.end - span.begin));
-  const std::vector<std::uint32_t>& starts = scan.positions.starts;
+  const TZeroedArray<std::uint32_t>& starts = scan.positions.starts;
   std::size_t position = starts[segments.front().begin];
   TBitWriter writer(out);
   writer.Begin(bits, position);
@@ -123,6 +131,7 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
   }
   TProgressiveEncoder encoder(h, dc, ac, writer);
   const std::size_t end = scan.EndOf(interval);
+  std::array<JCOEF, 64> scratch;
   for (const TSegment& segment : segments) {
     writer.Copy(bits, position, starts[segment.begin]);
     encoder.Start(PredictorsBefore(scan, image, segment.begin));
@@ -130,7 +139,7 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
       for (const TMcuLayout::TSlot& slot : scan.layout.slots) {
         int row, column;
         scan.layout.BlockOf(u, slot, row, column);
-        if (!encoder.Block(std::size_t(slot.scanIndex), image.components[std::size_t(slot.component)].Block(row, column)))
+        if (!encoder.Block(std::size_t(slot.scanIndex), CodedBlock(image, slot.component, row, column, scratch)))
           return false;
       }
     if (!encoder.Finish()) return false;
@@ -175,7 +184,7 @@ std::vector<std::uint8_t> Definition(int tableClass, int number, const JHUFF_TBL
 // `copied` on to the end of the scan's data and moves `copied` there.
 // False when the scan was not read whole.
 bool RecodeWholeScan(std::span<const std::uint8_t> file, const TJpegStructure& structure, std::size_t s,
-                     const TProgressiveScan& scan, const TCoefficientWindow& image, std::vector<std::uint8_t>& out,
+                     const TProgressiveScan& scan, const TProgressiveImage& image, std::vector<std::uint8_t>& out,
                      std::size_t& copied) {
   if (!scan.whole) return false;
   const TScanHeader& h = scan.header;
@@ -265,7 +274,10 @@ enum class TPatched { kDone, kFallBack, kReadAll };
 TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structure, const TJpegFrame& frame,
                const std::vector<TRepairGroup>& groups, std::span<const TIMcuRect> windows,
                std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
-  TCoefficientWindow image = WholeImage(frame);
+  // The windows' blocks kept, or every block where a scan must be coded again whole.
+  TProgressiveImage image = ImageKeeping(frame, windows);
+  const bool keptAll = windows.empty();
+  if (keptAll) KeepAll(image);
   std::vector<TProgressiveScan> scans;
   if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return TPatched::kFallBack;
 
@@ -281,9 +293,11 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
     }
     for (const TChangedBlock& b : RepairInWindow(frame, group, window)) {
       TOldBlock old{b.component, b.row, b.column, {}};
-      JCOEF* block = image.components[std::size_t(b.component)].Block(b.row, b.column);
+      TProgressiveComponent& component = image.components[std::size_t(b.component)];
+      JCOEF* block = component.Block(b.row, b.column);
       std::copy_n(block, 64, old.before.begin());
       std::copy_n(window.components[std::size_t(b.component)].Block(b.row, b.column), 64, block);
+      component.dc[component.Index(b.row, b.column)] = block[0];
       changed.push_back(old);
     }
   }
@@ -293,13 +307,28 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
     return TPatched::kDone;
   }
 
+  // The stretches to code anew, and the blocks they need besides the windows'.
+  std::vector<std::vector<TSegment>> segmentsOf;
+  std::vector<TBlockPlace> needed;
+  for (const TProgressiveScan& scan : scans) {
+    segmentsOf.push_back(Segments(scan, ChangedUnits(scan, image, changed)));
+    if (scan.header.IsDc()) continue;  // the DC of every block is known
+    const TProgressiveComponent& c = image.components[std::size_t(scan.header.components[0])];
+    for (const TSegment& segment : segmentsOf.back())
+      for (std::size_t u = segment.begin; u < segment.end; ++u) {
+        const int row = int(u / std::size_t(scan.layout.columns)), column = int(u % std::size_t(scan.layout.columns));
+        if (!c.Kept(row, column)) needed.push_back({scan.header.components[0], row, column});
+      }
+  }
+  if (!KeepBlocks(file, structure, scans, image, needed)) return TPatched::kFallBack;
+
   // The file again: intervals holding changed units written again, the rest copied.
   out.clear();
   out.reserve(file.size() + file.size() / 64 + 1024);
   std::size_t copied = 0;
   for (std::size_t s = 0; s < scans.size(); ++s) {
     const TProgressiveScan& scan = scans[s];
-    const std::vector<TSegment> segments = Segments(scan, ChangedUnits(scan, image, changed));
+    const std::vector<TSegment>& segments = segmentsOf[s];
     const std::size_t outBefore = out.size(), copiedBefore = copied;
     for (std::size_t first = 0; first < segments.size();) {
       const std::size_t interval = scan.IntervalOf(segments[first].begin);
@@ -311,7 +340,7 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
         // A table lacks a symbol: the whole scan with tables of its own.
         out.resize(outBefore);
         copied = copiedBefore;
-        if (!scan.whole) return TPatched::kReadAll;
+        if (!keptAll) return TPatched::kReadAll;
         if (!RecodeWholeScan(file, structure, s, scan, image, out, copied)) return TPatched::kFallBack;
         break;
       }

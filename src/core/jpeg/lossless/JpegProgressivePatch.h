@@ -1,9 +1,11 @@
 #pragma once
 // The lossless repair's fast way for progressive Huffman files: our own
-// decoder reads every scan, the changed blocks are coded again in each scan
-// that sends a part of them that changed, from where the scan's coding
-// starts afresh before them (no end-of-band run going on) to where it does
-// after them, and every other byte of the file is copied as it is.
+// decoder reads every scan, keeping whole only the blocks of the repair's
+// windows (and, read again afterwards, those coded anew beside them); the
+// changed blocks are coded again in each scan that sends a part of them
+// that changed, from where the scan's coding starts afresh before them (no
+// end-of-band run going on) to where it does after them, and every other
+// byte of the file is copied as it is.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "core/jpeg/lossless/JpegEntropyBits.h"
@@ -22,16 +23,43 @@ struct TScanState {
   unsigned endOfBandRun = 0;
 };
 
+// Bits k to 63.
+inline std::uint64_t From(int k) { return k >= 64 ? 0 : ~std::uint64_t(0) << k; }
+
+// Set bits, without the library call a plain build makes of the builtin.
+inline int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return int((x * 0x0101010101010101ull) >> 56);
+}
+
+// One block as a scan reads it: its DC, the mask of its AC coefficients
+// already nonzero (zigzag order, bit k for coefficient k), and its 64
+// coefficients when kept (null otherwise: the scan is then read past it,
+// keeping the DC and the mask up to date).
+struct TScanBlock {
+  JCOEF* coefficients;
+  std::uint64_t& nonzero;
+  JCOEF& dc;
+};
+
+// Reads one kind of scan block by block. A refinement finds its zero runs
+// and reads its correction bits through the nonzero mask, a stretch at a
+// time.
+template <bool kDc, bool kRefinement>
 class TScanDecoder {
  public:
-  TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, std::vector<const THuffmanCode*> ac)
-      : header_(header), dc_(std::move(dc)), ac_(std::move(ac)) {}
+  TScanDecoder(const TScanHeader& header, std::vector<const THuffmanCode*> dc, const THuffmanCode* ac)
+      : header_(header), dc_(std::move(dc)), ac_(ac) {
+    if constexpr (!kDc && kRefinement) MakePairs();
+  }
 
-  // One block of scan component `index`: `block` holds what the scans
-  // before left, 64 coefficients in natural order.
-  bool Block(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block) const {
-    if (header_.IsDc()) return header_.IsRefinement() ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
-    return header_.IsRefinement() ? AcRefine(reader, state, block) : AcFirst(reader, state, block);
+  // One block of scan component `index`, adding to what the scans before left.
+  [[gnu::always_inline]] bool Block(TBitReader& reader, TScanState& state, std::size_t index,
+                                    const TScanBlock& block) const {
+    if constexpr (kDc) return kRefinement ? DcRefine(reader, block) : DcFirst(reader, state, index, block);
+    else return kRefinement ? AcRefine(reader, state, block) : AcFirst(reader, state, block);
   }
 
  private:
@@ -42,7 +70,8 @@ class TScanDecoder {
     return value;
   }
 
-  bool DcFirst(TBitReader& reader, TScanState& state, std::size_t index, JCOEF* block) const {
+  [[gnu::always_inline]] bool DcFirst(TBitReader& reader, TScanState& state, std::size_t index,
+                                      const TScanBlock& block) const {
     const THuffmanCode::TDecoded d = dc_[index]->Decode(reader.Peek());
     if (!d.length || d.symbol > 11) return false;
     reader.Skip(d.length);
@@ -50,33 +79,38 @@ class TScanDecoder {
     if (d.symbol) predictor += ExtendValue(Bits(reader, d.symbol), d.symbol);
     const int value = predictor * (1 << header_.Al);
     if (value > (1 << kMaxBits) || value < -(1 << kMaxBits)) return false;
-    block[0] = JCOEF(value);
+    block.dc = JCOEF(value);
+    if (block.coefficients) block.coefficients[0] = JCOEF(value);
     return true;
   }
 
-  bool DcRefine(TBitReader& reader, JCOEF* block) const {
-    if (Bits(reader, 1)) block[0] = JCOEF(block[0] | (1 << header_.Al));
+  [[gnu::always_inline]] bool DcRefine(TBitReader& reader, const TScanBlock& block) const {
+    block.dc = JCOEF(block.dc | int(Bits(reader, 1)) << header_.Al);
+    if (block.coefficients) block.coefficients[0] = block.dc;
     return true;
   }
 
-  bool AcFirst(TBitReader& reader, TScanState& state, JCOEF* block) const {
+  [[gnu::always_inline]] bool AcFirst(TBitReader& reader, TScanState& state, const TScanBlock& block) const {
     if (state.endOfBandRun) {
       --state.endOfBandRun;
       return true;
     }
-    const THuffmanCode& ac = *ac_[0];
+    const THuffmanCode& ac = *ac_;
+    JCOEF* const coefficients = block.coefficients;
+    std::uint64_t nonzero = block.nonzero;
     for (int k = header_.Ss; k <= header_.Se; ++k) {
       // A whole symbol with its value in the first bits, most of the time.
       if (const std::int32_t fast = ac.FastSymbol(reader.Peek())) {
         reader.Skip(fast & 0xFF);
-        if (fast & THuffmanCode::kEndOfBlock) break;  // a run of one block
-        if (fast & THuffmanCode::kSixteenZeros) {
+        if (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) {
+          if (fast & THuffmanCode::kEndOfBlock) break;  // a run of one block
           k += 15;
           continue;
         }
         k += (fast >> 8) & 15;
         if (k > header_.Se) return false;
-        block[kZigzagToNatural[std::size_t(k)]] = JCOEF((fast >> 16) * (1 << header_.Al));
+        if (coefficients) coefficients[kZigzagToNatural[std::size_t(k)]] = JCOEF((fast >> 16) * (1 << header_.Al));
+        nonzero |= std::uint64_t(1) << k;
         continue;
       }
       const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
@@ -86,7 +120,9 @@ class TScanDecoder {
       if (size) {
         k += run;
         if (k > header_.Se || size > 10) return false;
-        block[kZigzagToNatural[std::size_t(k)]] = JCOEF(ExtendValue(Bits(reader, size), size) * (1 << header_.Al));
+        const int value = ExtendValue(Bits(reader, size), size) * (1 << header_.Al);
+        if (coefficients) coefficients[kZigzagToNatural[std::size_t(k)]] = JCOEF(value);
+        nonzero |= std::uint64_t(1) << k;
       } else if (run == 15) {
         k += 15;
       } else {
@@ -94,63 +130,249 @@ class TScanDecoder {
         break;
       }
     }
+    block.nonzero = nonzero;
     return true;
   }
 
   // libjpeg's reading of a refinement: each coefficient already nonzero
   // takes a correction bit wherever the coding passes it.
-  bool AcRefine(TBitReader& reader, TScanState& state, JCOEF* block) const {
-    const int plus = 1 << header_.Al, minus = -plus;
-    auto correct = [&](JCOEF& coefficient) {
-      if (Bits(reader, 1) && (coefficient & plus) == 0) coefficient = JCOEF(coefficient + (coefficient >= 0 ? plus : minus));
-    };
-    int k = header_.Ss;
+  [[gnu::always_inline]] bool AcRefine(TBitReader& reader, TScanState& state, const TScanBlock& block) const {
+    const int Ss = header_.Ss, Se = header_.Se;
+    const std::uint64_t band = From(Ss) & ~From(Se + 1);
+    JCOEF* const coefficients = block.coefficients;
+    std::uint64_t nonzero = block.nonzero;
+    int k = Ss;
     if (state.endOfBandRun == 0) {
-      const THuffmanCode& ac = *ac_[0];
-      for (; k <= header_.Se; ++k) {
-        const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
-        if (!d.length) return false;
-        reader.Skip(d.length);
-        int run = d.symbol >> 4;
-        const int size = d.symbol & 15;
-        int value = 0;
-        if (size) {
-          if (size != 1) return false;
-          value = Bits(reader, 1) ? plus : minus;
-        } else if (run != 15) {
-          state.endOfBandRun = (1u << run) + Bits(reader, run);
-          break;
-        }
-        // Past `run` zero coefficients (correcting the nonzero ones on the
-        // way) to where the new one goes.
-        for (; k <= header_.Se; ++k) {
-          JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
-          if (coefficient != 0) {
-            correct(coefficient);
-          } else {
-            if (run == 0) break;
-            --run;
+      const THuffmanCode& ac = *ac_;
+      while (k <= Se) {
+        if (!coefficients) {
+          // Read past, a new coefficient with its sign and the correction
+          // bits before it at once; two of them when the first one comes
+          // right after `run` zeros, with no correction bit between.
+          if (const std::uint32_t pair = pairs_[reader.Peek() >> (32 - kPairBits)]) {
+            std::uint64_t zeros = ~nonzero & band & From(k);
+            int run = pair >> 4 & 15, bits = pair & 15;
+            const std::uint64_t first = ((std::uint64_t(2) << run) - 1) << k;
+            if ((pair & kPairOfTwo) && k + run < Se && (zeros & first) == first) {
+              k += run;
+              nonzero |= std::uint64_t(1) << k;
+              zeros &= From(++k);
+              run = pair >> 12 & 15;
+              bits = pair >> 8 & 15;
+            }
+            for (int i = run; i > 0 && zeros; --i) zeros &= zeros - 1;
+            if (!zeros) return false;
+            // Between k and the new one, `run` zeros passed and the rest corrected.
+            const int p = __builtin_ctzll(zeros);
+            bits += p - k - run;
+            if (bits > 32) reader.Skip(32);
+            reader.Skip(bits > 32 ? bits - 32 : bits);
+            nonzero |= std::uint64_t(1) << p;
+            k = p + 1;
+            continue;
           }
         }
-        if (value) {
-          if (k > header_.Se) return false;
-          block[kZigzagToNatural[std::size_t(k)]] = JCOEF(value);
+        const std::int32_t fast = ac.FastSymbol(reader.Peek());
+        int run, size;
+        bool negative = false;
+        // A new coefficient with its sign in one look, most of the time.
+        if (fast && !(fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros))) {
+          reader.Skip(fast & 0xFF);
+          const int value = fast >> 16;
+          if (value != 1 && value != -1) return false;
+          run = (fast >> 8) & 15;
+          size = 1;
+          negative = value < 0;
+        } else {
+          const THuffmanCode::TDecoded d = ac.Decode(reader.Peek());
+          if (!d.length) return false;
+          reader.Skip(d.length);
+          run = d.symbol >> 4;
+          size = d.symbol & 15;
+          if (size) {
+            if (size != 1) return false;
+            negative = Bits(reader, 1) == 0;
+          } else if (run != 15) {
+            state.endOfBandRun = (1u << run) + Bits(reader, run);
+            break;
+          }
         }
+        // Past `run` zero coefficients, correcting the nonzero ones on the
+        // way, to the zero one where the new one goes (or that ends a run
+        // of sixteen).
+        std::uint64_t zeros = ~nonzero & band & From(k);
+        for (int i = 0; i < run && zeros; ++i) zeros &= zeros - 1;
+        const int p = zeros ? __builtin_ctzll(zeros) : Se + 1;
+        Correct(reader, coefficients, nonzero & From(k) & ~From(p));
+        if (size) {
+          if (p > Se) return false;
+          if (coefficients)
+            coefficients[kZigzagToNatural[std::size_t(p)]] = JCOEF(negative ? -(1 << header_.Al) : 1 << header_.Al);
+          nonzero |= std::uint64_t(1) << p;
+        }
+        k = p + 1;
       }
     }
     if (state.endOfBandRun) {
-      for (; k <= header_.Se; ++k) {
-        JCOEF& coefficient = block[kZigzagToNatural[std::size_t(k)]];
-        if (coefficient != 0) correct(coefficient);
-      }
+      Correct(reader, coefficients, nonzero & band & From(k));
       --state.endOfBandRun;
+    }
+    block.nonzero = nonzero;
+    return true;
+  }
+
+  // A correction bit for each coefficient of `corrected` (zigzag
+  // positions), in order: read past, or, in a kept block, a set bit adds
+  // 1 << Al to the magnitude (when that bit is clear, as libjpeg checks),
+  // without a branch on the bit.
+  [[gnu::always_inline]] void Correct(TBitReader& reader, JCOEF* coefficients, std::uint64_t corrected) const {
+    if (!corrected) return;
+    if (!coefficients) {
+      const int n = CountBits(corrected);
+      if (n > 32) reader.Skip(32);
+      reader.Skip(n > 32 ? n - 32 : n);
+      return;
+    }
+    const int Al = header_.Al;
+    std::uint32_t bits = reader.Peek();
+    int used = 0;
+    for (; corrected; corrected &= corrected - 1, bits <<= 1, ++used) {
+      if (used == 24) {
+        reader.Skip(24);
+        bits = reader.Peek();
+        used = 0;
+      }
+      JCOEF& coefficient = coefficients[kZigzagToNatural[std::size_t(__builtin_ctzll(corrected))]];
+      const int value = coefficient, sign = value >> 31;
+      const int add = int(bits >> 31 & ~unsigned(value >> Al) & 1) << Al;
+      coefficient = JCOEF(value + ((add ^ sign) - sign));
+    }
+    reader.Skip(used);
+  }
+
+  // For reading past a refinement: what the first kPairBits bits hold
+  // when they start with a new coefficient and its sign (a symbol of size
+  // 1): its bits (bits 0 to 3) and run of zeros (4 to 7); kPairOfTwo when a
+  // second one follows in them, with the two's bits (8 to 11) and its run
+  // (12 to 15). 0 otherwise.
+  static constexpr int kPairBits = 12;
+  static constexpr std::uint32_t kPairOfTwo = 1u << 16;
+  void MakePairs() {
+    pairs_.assign(std::size_t(1) << kPairBits, 0);
+    // A new coefficient's symbol and sign at the start of `bits`: its length, its run.
+    auto single = [&](std::uint32_t bits, int& length, int& run) {
+      const std::int32_t fast = ac_->FastSymbol(bits);
+      if (!fast || (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) || ((fast >> 16) + 1) & ~2)
+        return false;
+      length = fast & 0xFF;
+      run = (fast >> 8) & 15;
+      return true;
+    };
+    for (std::uint32_t prefix = 0; prefix < pairs_.size(); ++prefix) {
+      const std::uint32_t bits = prefix << (32 - kPairBits);
+      int length, run, length2, run2;
+      if (!single(bits, length, run) || length > kPairBits) continue;
+      pairs_[prefix] = std::uint32_t(run << 4 | length);
+      if (single(bits << length, length2, run2) && length + length2 <= kPairBits)
+        pairs_[prefix] |= kPairOfTwo | std::uint32_t(run2 << 12 | (length + length2) << 8);
+    }
+  }
+
+  const TScanHeader& header_;
+  std::vector<const THuffmanCode*> dc_;
+  const THuffmanCode* ac_;
+  std::vector<std::uint32_t> pairs_;
+};
+
+// Where the blocks of each unit of a scan lie in the picture: unit by unit
+// along the rows of MCUs without a division per block.
+class TUnitWalk {
+ public:
+  TUnitWalk(const TMcuLayout& layout, TProgressiveImage& image) : layout_(layout) {
+    for (const TMcuLayout::TSlot& slot : layout.slots)
+      slots_.push_back({&image.components[std::size_t(slot.component)], slot.scanIndex, slot.dx, slot.dy, slot.h, slot.v});
+  }
+  void Seek(std::size_t unit) {
+    column_ = int(unit % std::size_t(layout_.columns));
+    row_ = int(unit / std::size_t(layout_.columns));
+  }
+  void Next() {
+    if (++column_ == layout_.columns) {
+      column_ = 0;
+      ++row_;
+    }
+  }
+  // Each block of the unit with its scan component index.
+  template <class TEach>
+  [[gnu::always_inline]] bool ForEachBlock(TEach&& each) {
+    for (const TSlot& s : slots_) {
+      const int row = row_ * s.v + s.dy, column = column_ * s.h + s.dx;
+      TProgressiveComponent& c = *s.component;
+      const std::size_t index = c.Index(row, column);
+      const std::uint32_t kept = c.kept[index];
+      if (!each(std::size_t(s.scanIndex),
+                TScanBlock{kept ? &c.blocks[std::size_t(kept - 1) * 64] : nullptr, c.nonzero[index], c.dc[index]}))
+        return false;
     }
     return true;
   }
 
-  const TScanHeader& header_;
-  std::vector<const THuffmanCode*> dc_, ac_;
+ private:
+  struct TSlot {
+    TProgressiveComponent* component;
+    int scanIndex, dx, dy, h, v;
+  };
+  const TMcuLayout& layout_;
+  std::vector<TSlot> slots_;
+  int column_ = 0, row_ = 0;
 };
+
+// DecodeProgressiveScan for one kind of scan.
+template <bool kDc, bool kRefinement>
+bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
+                      std::vector<const THuffmanCode*> dc, const THuffmanCode* ac, const TMcuLayout& layout,
+                      unsigned restartInterval, TProgressiveImage& image, TScanPositions* positions,
+                      const std::vector<bool>* intervalsToRead) {
+  const TScanDecoder<kDc, kRefinement> decoder(header, std::move(dc), ac);
+  if (positions) {
+    *positions = {};
+    positions->starts = TZeroedArray<std::uint32_t>(layout.Count());
+    positions->fresh = TZeroedArray<std::uint8_t>(layout.Count());
+    positions->ends.reserve(scan.intervals.size());
+  }
+  TUnitWalk walk(layout, image);
+  std::size_t mcu = 0;
+  for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
+    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
+    if (intervalsToRead && !(*intervalsToRead)[interval]) {
+      if (positions) positions->ends.push_back(0);
+      mcu = end;
+      continue;
+    }
+    const TJpegInterval& span = scan.intervals[interval];
+    const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
+    // Positions are kept in 32 bits.
+    if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
+    TBitReader reader(data, 0);
+    TScanState state;
+    walk.Seek(mcu);
+    for (; mcu < end; ++mcu, walk.Next()) {
+      if (positions) {
+        positions->starts[mcu] = std::uint32_t(reader.Position());
+        positions->fresh[mcu] = state.endOfBandRun == 0;
+      }
+      const bool read = walk.ForEachBlock(
+          [&](std::size_t index, const TScanBlock& block) { return decoder.Block(reader, state, index, block); });
+      // Past the data it reads zeros: a header claiming a large picture
+      // over a few bytes is refused here, not after every unit.
+      if (!read || reader.Position() > data.Bits()) return false;
+    }
+    // Past the data, or whole bytes left over that libjpeg would warn of.
+    if (reader.Position() > data.Bits() || data.Size() > (reader.Position() + 7) / 8) return false;
+    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
+  }
+  return true;
+}
 
 // The scan script as libjpeg holds it: a refinement follows the scan it
 // refines by one bit, an AC scan comes after its component's DC, and every
@@ -261,65 +483,28 @@ bool THuffmanTables::Define(std::span<const std::uint8_t> payload) {
 
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TScanPositions* positions,
+                           TProgressiveImage& image, TScanPositions* positions,
                            const std::vector<bool>* intervalsToRead) {
-  std::vector<const THuffmanCode*> dc, ac;
+  std::vector<const THuffmanCode*> dc;
+  const THuffmanCode* ac = nullptr;
   for (std::size_t i = 0; i < header.components.size(); ++i) {
     if (header.IsDc() && !header.IsRefinement()) {
       dc.push_back(tables.Dc(header.dcTables[i]));
       if (!dc.back()) return false;
     }
-    if (!header.IsDc()) {
-      ac.push_back(tables.Ac(header.acTables[i]));
-      if (!ac.back()) return false;
-    }
+    if (!header.IsDc() && !(ac = tables.Ac(header.acTables[i]))) return false;
   }
   const TMcuLayout layout = MakeMcuLayout(frame, header.components);
   const std::size_t intervals = restartInterval ? (layout.Count() + restartInterval - 1) / restartInterval : 1;
   if (scan.intervals.size() != intervals) return false;
-  const TScanDecoder decoder(header, std::move(dc), std::move(ac));
-  if (positions) {
-    *positions = {};
-    positions->starts.reserve(layout.Count());
-    positions->fresh.reserve(layout.Count());
-  }
-  JCOEF padding[64];  // blocks of an MCU past the picture's edge
-  std::size_t mcu = 0;
-  for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
-    const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
-    if (intervalsToRead && !(*intervalsToRead)[interval]) {
-      if (positions) {
-        positions->starts.resize(end, 0);
-        positions->fresh.resize(end, false);
-        positions->ends.push_back(0);
-      }
-      mcu = end;
-      continue;
-    }
-    const TJpegInterval& span = scan.intervals[interval];
-    const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
-    // Positions are kept in 32 bits.
-    if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
-    TBitReader reader(data, 0);
-    TScanState state;
-    for (; mcu < end; ++mcu) {
-      if (positions) {
-        positions->starts.push_back(std::uint32_t(reader.Position()));
-        positions->fresh.push_back(state.endOfBandRun == 0);
-      }
-      for (const TMcuLayout::TSlot& slot : layout.slots) {
-        int row, column;
-        layout.BlockOf(mcu, slot, row, column);
-        TBlockGrid& grid = image.components[std::size_t(slot.component)];
-        JCOEF* block = grid.Contains(row, column) ? grid.Block(row, column) : padding;
-        if (block == padding) std::fill_n(padding, 64, JCOEF(0));
-        if (!decoder.Block(reader, state, std::size_t(slot.scanIndex), block)) return false;
-      }
-    }
-    if (reader.Position() > data.Bits()) return false;
-    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
-  }
-  return true;
+  auto decode = [&](auto dcScan, auto refinement) {
+    return DecodeScanOfKind<decltype(dcScan)::value, decltype(refinement)::value>(
+        file, scan, header, dc, ac, layout, restartInterval, image, positions, intervalsToRead);
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (header.IsDc()) return header.IsRefinement() ? decode(Yes(), Yes()) : decode(Yes(), No());
+  return header.IsRefinement() ? decode(No(), Yes()) : decode(No(), No());
 }
 
 int ScanView(const TScanHeader& header, int k, int value) {
@@ -427,7 +612,7 @@ bool TProgressiveEncoder::AcRefine(const JCOEF* block) {
 }
 
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
+                          const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows) {
   // Only intervals that hold a block of the windows are read when the AC
   // scans of each component share one restart interval: a refinement then
@@ -484,17 +669,56 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
                                some ? &toRead : nullptr))
       return false;
-    // Whole bytes left over in an interval are data libjpeg would warn of.
-    for (std::size_t k = 0; k < where.intervals.size(); ++k) {
-      if (some && !toRead[k]) continue;
-      const TJpegInterval& span = where.intervals[k];
-      if (TEntropyData(file.subspan(span.begin, span.end - span.begin)).Size() > (scan.positions.ends[k] + 7) / 8)
-        return false;
-    }
     scans.push_back(std::move(scan));
     ++next;
   }
   return next == structure.scans.size() && progression.Finished();
+}
+
+bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                const std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
+                std::span<const TBlockPlace> blocks) {
+  std::vector<TBlockPlace> added;
+  for (const TBlockPlace& b : blocks) {
+    TProgressiveComponent& c = image.components[std::size_t(b.component)];
+    if (c.Kept(b.row, b.column)) continue;
+    c.Keep(b.row, b.column);
+    added.push_back(b);
+  }
+  if (added.empty()) return true;
+  // Scan after scan, as a refinement reads what the scans before left.
+  for (std::size_t s = 0; s < scans.size(); ++s) {
+    const TProgressiveScan& scan = scans[s];
+    const TScanHeader& h = scan.header;
+    if (h.IsDc()) continue;  // the DC came with Keep
+    const int component = h.components[0];
+    const THuffmanCode* ac = scan.tables->Ac(h.acTables[0]);
+    const TScanDecoder<false, false> first(h, {}, ac);
+    const TScanDecoder<false, true> refine(h, {}, ac);
+    std::map<std::size_t, TEntropyData> data;  // by interval, made once
+    for (const TBlockPlace& b : added) {
+      if (b.component != component || b.row >= scan.layout.rows || b.column >= scan.layout.columns) continue;
+      const std::size_t unit = std::size_t(b.row) * std::size_t(scan.layout.columns) + std::size_t(b.column);
+      const std::size_t interval = scan.IntervalOf(unit);
+      if (scan.positions.ends[interval] == 0) return false;  // not read
+      auto [found, made] = data.try_emplace(interval);
+      if (made) {
+        const TJpegInterval& span = structure.scans[s].intervals[interval];
+        found->second = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+      }
+      TBitReader reader(found->second, scan.positions.starts[unit]);
+      // Within an end-of-band run, the block takes only its correction bits.
+      TScanState state;
+      state.endOfBandRun = scan.positions.fresh[unit] ? 0 : 1;
+      JCOEF* coefficients = image.components[std::size_t(component)].Block(b.row, b.column);
+      std::uint64_t nonzero = 0;
+      for (int k = 1; k < 64; ++k) nonzero |= std::uint64_t(coefficients[kZigzagToNatural[std::size_t(k)]] != 0) << k;
+      JCOEF dc = coefficients[0];
+      const TScanBlock block{coefficients, nonzero, dc};
+      if (!(h.IsRefinement() ? refine.Block(reader, state, 0, block) : first.Block(reader, state, 0, block))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace glintmend

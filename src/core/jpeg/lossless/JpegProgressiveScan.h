@@ -18,6 +18,8 @@
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegHuffmanCode.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
+#include "core/jpeg/lossless/JpegProgressiveImage.h"
+#include "core/jpeg/lossless/JpegZeroedArray.h"
 
 namespace glintmend {
 
@@ -64,21 +66,21 @@ class THuffmanTables {
 // the coding starts afresh there (no end-of-band run going on); where each
 // interval's data end.
 struct TScanPositions {
-  std::vector<std::uint32_t> starts;
-  std::vector<bool> fresh;
+  TZeroedArray<std::uint32_t> starts;
+  TZeroedArray<std::uint8_t> fresh;
   std::vector<std::uint32_t> ends;
 };
 
-// Decodes one scan into the blocks of `image` (a window over the whole
-// picture), adding to what the scans before it left there, and notes where
-// its units lie when `positions` is given; only the intervals marked in
-// `intervalsToRead` when given (the others' positions are zeros). False where the data do not
-// decode (a code the table lacks, a band overrun, a correction symbol
-// libjpeg would warn of) or the scan's intervals do not match the restart
-// interval.
+// Decodes one scan into `image`, adding to what the scans before it left
+// there (the kept blocks whole, every block's DC and nonzero mask), and
+// notes where its units lie when `positions` is given; only the intervals
+// marked in `intervalsToRead` when given (the others' positions are
+// zeros). False where the data do not decode (a code the table lacks, a
+// band overrun, a correction symbol libjpeg would warn of) or leave whole
+// bytes over, or the scan's intervals do not match the restart interval.
 bool DecodeProgressiveScan(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
                            const THuffmanTables& tables, const TJpegFrame& frame, unsigned restartInterval,
-                           TCoefficientWindow& image, TScanPositions* positions = nullptr,
+                           TProgressiveImage& image, TScanPositions* positions = nullptr,
                            const std::vector<bool>* intervalsToRead = nullptr);
 
 // Codes blocks of a progressive scan from the coefficients they hold after
@@ -141,14 +143,27 @@ struct TProgressiveScan {
 };
 
 // Every scan of a progressive Huffman file through DecodeProgressiveScan,
-// with the tables and restart interval each one finds. False as there, for
-// a malformed DHT, DRI or SOS, a DQT after the first scan, whole bytes left
-// over in an interval, and a scan script libjpeg would warn of or that
-// leaves a coefficient short of its last bit. Given windows, where every
-// scan has the same restart interval, only the intervals that hold their
-// blocks are read.
+// with the tables and restart interval each one finds, into `image` (made
+// by MakeProgressiveImage, its blocks to keep chosen). False as there, for
+// a malformed DHT, DRI or SOS, a DQT after the first scan, and a scan
+// script libjpeg would warn of or that leaves a coefficient short of its
+// last bit. Given windows, where the AC scans of each component share one
+// restart interval, only the intervals that hold their blocks are read.
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                          const TJpegFrame& frame, TCoefficientWindow& image, std::vector<TProgressiveScan>& scans,
+                          const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
+
+// A block of a component.
+struct TBlockPlace {
+  int component = 0, row = 0, column = 0;
+};
+
+// Keeps more blocks of a picture that ReadProgressiveScans read, each
+// read again, scan after scan, where its units lie in the AC scans (the DC
+// is known). False where a block lies in an interval left unread, or its
+// data do not decode.
+bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                const std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
+                std::span<const TBlockPlace> blocks);
 
 }  // namespace glintmend

@@ -1,51 +1,43 @@
 #pragma once
-// A fixed array of zeros, large ones mapped fresh from the system: their
-// pages come zeroed, so nothing clears them a second time, and with huge
-// pages they cost a few page faults instead of one per 4 KiB.
+// An array of zeros whose memory is taken only where it is written: a
+// large calloc maps zero pages on first touch, where a vector would write
+// every zero (and fault every page in) up front. The progressive scans keep
+// a few bytes per block of the picture in them, and a file with restart
+// markers reads only the intervals near the spots.
+#include <cerrno>
 #include <cstddef>
-#include <new>
+#include <cstdlib>
+#include <memory>
 #include <type_traits>
-#include <utility>
 
-#include "core/pixels/ByteBuffer.h"
+#include "core/base/Errors.h"
 
 namespace glintmend {
 
 template <class T>
 class TZeroedArray {
-  static_assert(std::is_trivial_v<T>, "zero bytes must make a T");
+  static_assert(std::is_trivial_v<T>, "all bits zero must be a value of T");
 
  public:
   TZeroedArray() = default;
-  // std::bad_alloc when the memory cannot be had.
   explicit TZeroedArray(std::size_t size) : size_(size) {
-    if (size > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
-    data_ = static_cast<T*>(AllocateLarge(size * sizeof(T), mapped_));
-    if (!data_ && size) throw std::bad_alloc();
-  }
-  TZeroedArray(TZeroedArray&& other) noexcept { Swap(other); }
-  TZeroedArray& operator=(TZeroedArray&& other) noexcept {
-    TZeroedArray(std::move(other)).Swap(*this);
-    return *this;
-  }
-  ~TZeroedArray() {
-    if (data_) FreeLarge(data_, size_ * sizeof(T), mapped_);
+    if (size == 0) return;
+    data_.reset(static_cast<T*>(std::calloc(size, sizeof(T))));
+    if (!data_) throw EOSError(ENOMEM);
   }
 
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
   std::size_t size() const { return size_; }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  T& operator[](std::size_t i) { return data_.get()[i]; }
+  const T& operator[](std::size_t i) const { return data_.get()[i]; }
 
  private:
-  void Swap(TZeroedArray& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(mapped_, other.mapped_);
-  }
-
-  T* data_ = nullptr;
+  struct TFree {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], TFree> data_;
   std::size_t size_ = 0;
-  bool mapped_ = false;
 };
 
 }  // namespace glintmend
