@@ -258,8 +258,8 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
   std::vector<JCOEF*> where(blocks.size());
   for (std::size_t n = 0; n < blocks.size(); ++n)
     where[n] = lookup(blocks[n].component, blocks[n].row, blocks[n].column);
-  // The blocks lie far apart in a large window: what the next one reads
-  // is fetched while this one is worked out.
+  // The blocks lie far apart in a large window: what the one after next
+  // reads is fetched while this one is worked out.
   const auto prefetch = [&](std::size_t n) {
     const TChangedBlock& block = blocks[n];
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
@@ -281,9 +281,10 @@ std::vector<TChangedBlock> AddRepairDifference(const TJpegFrame& frame, std::spa
   TSquareSums squareSums(blocks.size());
   std::vector<TSteps> componentSteps;
   for (const TJpegComponent& comp : frame.components) componentSteps.push_back(StepsOf(comp));
+  for (std::size_t n = 0; n < std::min<std::size_t>(blocks.size(), 2); ++n) prefetch(n);
   for (std::size_t n = 0; n < blocks.size(); ++n) {
     const TChangedBlock& block = blocks[n];
-    if (n + 1 < blocks.size()) prefetch(n + 1);
+    if (n + 2 < blocks.size()) prefetch(n + 2);
     const TJpegComponent& comp = frame.components[std::size_t(block.component)];
     JCOEF* coefficients = where[n];
     if (!coefficients) continue;  // cannot happen: the window holds the squares
