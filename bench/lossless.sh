@@ -3,7 +3,8 @@
 # photo-like file made in every kind the repair meets:
 #   baseline with standard tables (cjpeg), baseline with optimised tables
 #   (jpegtran -optimize), progressive (jpegtran -progressive), each also with
-#   a restart marker every MCU row (jpegtran -restart 1);
+#   a restart marker every MCU row (jpegtran -restart 1); optimised tables
+#   that lack a symbol the repair needs (optimised-lacking);
 # the spot at the centre and at the bottom-right corner. Every command is
 # pinned to one core (taskset -c 1) and timed from outside, round by round,
 # the order of the commands turning each round; the figure is the median
@@ -18,7 +19,7 @@
 # core) and --jobs 2 (both cores) beside the same commands over the batch.
 #   RUNS=n       rounds (default 5)
 #   BEFORE=CLI   another glintmend-cli to time beside this one (a column "before")
-#   KINDS="..."  a subset of the kinds (default all six)
+#   KINDS="..."  a subset of the kinds (default all seven)
 #   SPOTS=0      leaves out the 10,000 spots
 #   BATCH=0      leaves out the batch
 set -euo pipefail
@@ -28,7 +29,7 @@ CLI=build/bench/src/cli/glintmend-cli
 [ -x "$CLI" ] || { echo "lossless.sh: build the bench preset first ($CLI)" >&2; exit 1; }
 RUNS=${RUNS:-5}
 BEFORE=${BEFORE:-}
-KINDS=${KINDS:-"baseline optimised progressive baseline-rst optimised-rst progressive-rst"}
+KINDS=${KINDS:-"baseline optimised progressive baseline-rst optimised-rst progressive-rst optimised-lacking"}
 
 LARGE=build/bench/large-photo
 SETS=build/bench/lossless-sets
@@ -48,6 +49,26 @@ make_kind() {  # KIND -> its file, made once
       baseline-rst) jpegtran -copy all -restart 1 "$LARGE/p1.jpg" > "$out" ;;
       optimised-rst) jpegtran -copy all -optimize -restart 1 "$LARGE/p1.jpg" > "$out" ;;
       progressive-rst) jpegtran -copy all -progressive -restart 1 "$LARGE/p1.jpg" > "$out" ;;
+      optimised-lacking)
+        # The same photo with a ring of saturated yellow around each spot's
+        # square: the repair spreads it over the square, whose chroma blocks
+        # then need AC values larger than any the muted photo has, which its
+        # optimised chroma AC table lacks. Its codes reach 16 bits and leave
+        # no room: rare codes are made a bit longer, read through the scan.
+        local ppm=$SETS/lacking.ppm x y row column
+        build/bench/MakePhoto 6000 4000 99 > "$ppm"  # p1.jpg's scene (SEED_OFFSET 98)
+        for x_y in "3000 2000" "5995 3995"; do
+          read -r x y <<< "$x_y"
+          for ((row = y - 5; row <= y + 5 && row < 4000; row++)); do
+            for ((column = x - 5; column <= x + 5 && column < 6000; column++)); do
+              ((row == y - 5 || row == y + 5 || column == x - 5 || column == x + 5)) || continue
+              printf '\377\377\000' | dd of="$ppm" bs=1 seek=$((17 + (row * 6000 + column) * 3)) conv=notrunc status=none
+            done
+          done
+        done
+        cjpeg -quality 92 "$ppm" | jpegtran -copy all -optimize > "$out"
+        rm -f "$ppm"
+        ;;
     esac
   fi
   echo "$out"

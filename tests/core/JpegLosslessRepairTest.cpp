@@ -5,13 +5,18 @@
 // file's own tables would make them.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "JpegLosslessTools.h"
 #include "core/base/Errors.h"
 #include "core/repair/SpotRepair.h"
+#include "core/jpeg/lossless/JpegHuffmanCode.h"
+#include "core/jpeg/lossless/JpegHuffmanScan.h"
 #include "core/jpeg/lossless/JpegLosslessRepair.h"
+#include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/JpegStructure.h"
 
 namespace glintmend {
@@ -459,6 +464,150 @@ TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficien
   EXPECT_GT(tablesAdded, 0);
   std::printf("progressive: %d repairs patched in place (%d with tables of their own), %d rewritten\n", patched,
               tablesAdded, rewritten);
+}
+
+// ---- Tables lacking a symbol ----------------------------------------------
+
+// A table holding the same symbols as `optimised` whose codes reach 16 bits
+// and leave no room for more: counts halving from symbol to symbol make a
+// chain longer than 16, which the length limit folds up.
+JHUFF_TBL FullAtSixteenBits(const JHUFF_TBL& optimised) {
+  int count = 0;
+  for (int length = 1; length <= 16; ++length) count += optimised.bits[length];
+  std::array<long, 257> counts{};
+  for (int i = 0; i < count; ++i) counts[optimised.huffval[i]] = i < 28 ? 1L << (28 - i) : 1;
+  return OptimalHuffmanTable(counts);
+}
+
+// The file's coefficients written again by libjpeg, baseline, a restart
+// marker every `restart` MCUs, only the first `keep` in zigzag order kept
+// (the fewer, the fewer symbols the tables hold), with tables optimised for
+// them or, given `make`, tables made from those of the optimised file.
+TBytes CoefficientsWrittenAgain(const TBytes& file, unsigned restart, int keep,
+                                JHUFF_TBL (*make)(const JHUFF_TBL&) = nullptr) {
+  std::array<std::optional<JHUFF_TBL>, 2 * NUM_HUFF_TBLS> tables;  // DC, then AC
+  if (make) {
+    const TBytes optimised = CoefficientsWrittenAgain(file, restart, keep);
+    TJpegDecompressor t;
+    testing::OpenJpeg(t, optimised);
+    for (int n = 0; n < NUM_HUFF_TBLS; ++n) {
+      if (t.cinfo.dc_huff_tbl_ptrs[n]) tables[std::size_t(n)] = make(*t.cinfo.dc_huff_tbl_ptrs[n]);
+      if (t.cinfo.ac_huff_tbl_ptrs[n]) tables[std::size_t(NUM_HUFF_TBLS + n)] = make(*t.cinfo.ac_huff_tbl_ptrs[n]);
+    }
+  }
+  TJpegDecompressor d;
+  j_decompress_ptr in = &d.cinfo;
+  testing::OpenJpeg(d, file);
+  jvirt_barray_ptr* arrays = nullptr;
+  jvirt_barray_ptr** a = &arrays;
+  d.Run([in, a, keep] {
+    *a = jpeg_read_coefficients(in);
+    for (int c = 0; c < in->num_components; ++c)
+      for (JDIMENSION r = 0; r < in->comp_info[c].height_in_blocks; ++r) {
+        JBLOCKARRAY row = (*in->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(in), (*a)[c], r, 1, TRUE);
+        for (JDIMENSION b = 0; b < in->comp_info[c].width_in_blocks; ++b)
+          for (int k = keep; k < 64; ++k) row[0][b][kZigzagToNatural[std::size_t(k)]] = 0;
+      }
+  });
+  TJpegCompressor c;
+  j_compress_ptr out = &c.cinfo;
+  TMallocBuffer written;
+  TMallocBuffer* w = &written;
+  const auto* given = &tables;
+  c.Run([in, out, w, given, arrays, restart, make] {
+    jpeg_copy_critical_parameters(in, out);
+    out->restart_interval = restart;
+    out->optimize_coding = make ? FALSE : TRUE;
+    for (std::size_t k = 0; k < given->size(); ++k) {
+      if (!(*given)[k]) continue;
+      JHUFF_TBL*& slot = k < NUM_HUFF_TBLS ? out->dc_huff_tbl_ptrs[k] : out->ac_huff_tbl_ptrs[k - NUM_HUFF_TBLS];
+      if (!slot) slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(out));
+      *slot = *(*given)[k];
+      slot->sent_table = FALSE;
+    }
+    jpeg_mem_dest(out, &w->data, &w->size);
+    jpeg_write_coefficients(out, arrays);
+    jpeg_finish_compress(out);
+  });
+  return TBytes(written.data, written.data + written.size);
+}
+
+std::ptrdiff_t DhtSegments(const TBytes& file) {
+  const TJpegStructure s = ReadJpegStructure(file);
+  return std::count_if(s.segments.begin(), s.segments.end(), [](const TJpegSegment& g) { return g.marker == 0xC4; });
+}
+
+// A baseline scan whose table lacks a symbol a changed block needs gets
+// tables of its own in a DHT just before its SOS: the file's tables with
+// the symbols added where their codes leave room (the data kept but for
+// the changed MCUs), else tables made for the scan, the whole scan coded
+// again with them. Wherever the spot is, the file decodes cleanly to the
+// coefficients of libjpeg's rewrite, every byte before the SOS and after
+// the scan kept.
+TEST(JpegLosslessRepair, BaselineScansLackingASymbolGetTablesOfTheirOwn) {
+  const TBytes orig = ReadBytes(TestData("libjpeg-turbo/testorig.jpg"));
+  const TBytes grey = ReadBytes(TestData("go/video-005.gray.jpeg"));
+  const TBytes trailer = {'e', 'n', 'd', 0xFF, 0xD9};
+  constexpr int kKeep = 10, kFew = 7;  // coefficients a block keeps: few symbols in the tables
+  using enum TScanPatch;
+  struct TFile {
+    const char* name;
+    TBytes bytes;
+    std::set<TScanPatch> ways;  // each taken at least once, and no other but kCodesKept
+    std::vector<std::int16_t> sizes = {3, 9};  // of the spots
+  };
+  const TFile files[] = {
+      {"video-001.jpeg", ReadBytes(TestData("go/video-001.jpeg")), {kTablesExtended}},
+      {"4:2:0, optimised tables", CoefficientsWrittenAgain(orig, 0, kKeep), {kTablesExtended}},
+      {"4:2:0, tables full at 16 bits", CoefficientsWrittenAgain(orig, 0, kKeep, FullAtSixteenBits),
+       {kCodesLengthened}},
+      {"restart every 5 MCUs, tables full at 16 bits, segments and trailing bytes",
+       WithSegmentsAndTrailer(CoefficientsWrittenAgain(orig, 5, kKeep, FullAtSixteenBits), trailer),
+       {kCodesLengthened}},
+      {"restart every 4 MCUs, fewer symbols, tables full at 16 bits",
+       CoefficientsWrittenAgain(orig, 4, kFew, FullAtSixteenBits), {kCodesLengthened, kScanRecoded}, {9, 25}},
+      {"grey, optimised tables", CoefficientsWrittenAgain(grey, 0, kKeep), {kTablesExtended}},
+      {"grey, restart every 7 MCUs, tables full at 16 bits", CoefficientsWrittenAgain(grey, 7, kKeep, FullAtSixteenBits),
+       {kCodesLengthened, kScanRecoded}},
+  };
+  for (const TFile& file : files) {
+    const TJpegStructure structure = ReadJpegStructure(file.bytes);
+    const std::size_t sos = structure.segments[structure.scans[0].header].offset;
+    const std::size_t after = structure.scans[0].intervals.back().end;
+    const TCoefficients before = ReadCoefficients(file.bytes);
+    std::map<TScanPatch, int> ways;
+    for (int y = 2; y < before.height; y += 19)
+      for (int x = 3; x < before.width; x += 23)
+        for (std::int16_t w : file.sizes) {
+          SCOPED_TRACE(::testing::Message() << file.name << ", spot at " << x << "," << y << " W=" << w);
+          const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), w}};
+          TBytes fast;
+          TScanPatch how;
+          ASSERT_TRUE(PatchHuffmanScan(file.bytes, structure, spots, fast, nullptr, &how));
+          ++ways[how];
+          if (how == TScanPatch::kCodesKept) continue;
+          EXPECT_EQ(WarningsOf(fast), 0);
+          EXPECT_EQ(DhtSegments(fast), DhtSegments(file.bytes) + 1);
+          EXPECT_TRUE(std::equal(file.bytes.begin(), file.bytes.begin() + std::ptrdiff_t(sos), fast.begin()));
+          EXPECT_TRUE(std::equal(file.bytes.begin() + std::ptrdiff_t(after), file.bytes.end(),
+                                 fast.end() - std::ptrdiff_t(file.bytes.size() - after)));
+          EXPECT_EQ(Segments(fast), Segments(file.bytes));
+          EXPECT_EQ(ScanHeaders(fast), ScanHeaders(file.bytes));
+          EXPECT_EQ(RestartMarkers(fast), RestartMarkers(file.bytes));
+          const TCoefficients a = ReadCoefficients(fast), b = ReadCoefficients(Repaired(file.bytes, spots, false));
+          for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+        }
+    // Tables optimised by libjpeg leave room at their longest codes (unless
+    // those reach 16 bits); full ones need rare codes lengthened, or the
+    // scan coded again when too many symbols lack.
+    for (const auto& [way, count] : ways)
+      EXPECT_TRUE(way == kCodesKept || file.ways.contains(way)) << file.name << ": way " << int(way);
+    for (TScanPatch way : file.ways) EXPECT_GT(ways[way], 0) << file.name << ": way " << int(way);
+    std::printf("%s: %d repairs with the codes kept, %d with tables extended, %d with codes lengthened, %d with the "
+                "scan coded again\n",
+                file.name, ways[TScanPatch::kCodesKept], ways[TScanPatch::kTablesExtended],
+                ways[TScanPatch::kCodesLengthened], ways[TScanPatch::kScanRecoded]);
+  }
 }
 
 // ---- Refusals -------------------------------------------------------------

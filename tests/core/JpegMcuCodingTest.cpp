@@ -1,6 +1,8 @@
 // The fast way's own Huffman coding on every corpus file it takes: reading
 // past blocks lands where decoding them does, the coefficients are
-// libjpeg's, and coding them again gives the file's own bits back.
+// libjpeg's, and coding them again gives the file's own bits back; coded
+// again symbol by symbol with other tables, the same coefficients. Tables
+// given room for more symbols keep the codes the data use.
 #include <gtest/gtest.h>
 
 #include "JpegLosslessTools.h"
@@ -8,6 +10,8 @@
 #include "core/jpeg/lossless/JpegFrame.h"
 #include "core/jpeg/lossless/JpegHuffmanScan.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
+#include "core/jpeg/lossless/JpegScanTranscode.h"
+#include "core/jpeg/lossless/JpegTableSwap.h"
 #include "core/jpeg/JpegStructure.h"
 
 namespace glintmend {
@@ -105,6 +109,119 @@ TEST(JpegMcuCoding, CopiesAnyStretchOfBits) {
           ASSERT_EQ((written.Byte(j / 8) >> (7 - j % 8)) & 1, bit(i)) << from << " to " << to << ", bit " << i;
         }
       }
+}
+
+// Every corpus file with one scan and no restart markers coded again symbol
+// by symbol with tables made for its symbols (DC and AC alike): decoded
+// with them, the same coefficients as the file. (Restart intervals: in the
+// lossless repair's tests.)
+TEST(JpegMcuCoding, TranscodesToOtherTablesKeepingTheCoefficients) {
+  int files = 0, smaller = 0;
+  for (const std::string& name : CorpusFiles()) {
+    const TBytes bytes = jpegtest::ReadBytes(jpegtest::TestData(name));
+    TJpegDecompressor d;
+    testing::OpenJpeg(d, bytes);
+    const TJpegStructure structure = ReadJpegStructure(bytes);
+    if (d.cinfo.progressive_mode || d.cinfo.arith_code || structure.scans.size() != 1 ||
+        structure.scans[0].intervals.size() != 1)
+      continue;
+    SCOPED_TRACE(name);
+    ++files;
+    const TJpegFrame frame = ReadJpegFrame(d.cinfo);
+    TScanTables tables;
+    ASSERT_TRUE(ReadScanTables(d.cinfo, tables));
+    const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
+    const TScanTranscoder transcoder(bytes, structure.scans[0], layout, 0, tables.dc, tables.ac, {});
+    TScanSymbolCounts counts;
+    ASSERT_TRUE(transcoder.Count(counts));
+    std::vector<THuffmanCode> made(2 * counts.size());
+    std::vector<const THuffmanCode*> dc, ac;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      for (std::size_t c = 0; c < 2; ++c) {
+        std::array<long, 257> sum{};
+        std::copy(counts[i][c].begin(), counts[i][c].end(), sum.begin());
+        ASSERT_TRUE(made[2 * i + c].Assign(OptimalHuffmanTable(sum)));
+        (c ? ac : dc).push_back(&made[2 * i + c]);
+      }
+    std::vector<std::uint8_t> written;
+    ASSERT_TRUE(transcoder.Write(dc, ac, written));
+
+    const TJpegInterval& span = structure.scans[0].intervals[0];
+    const TEntropyData original(std::span<const std::uint8_t>(bytes).subspan(span.begin, span.end - span.begin));
+    const TEntropyData again(written);
+    const TMcuCoder source(layout, tables.dc, tables.ac), target(layout, dc, ac);
+    const std::size_t values = layout.slots.size() * 64;
+    std::vector<JCOEF> a(values), b(values);
+    TBitReader x(original, 0), y(again, 0);
+    TMcuCoder::TPredictors px{}, py{};
+    for (std::size_t m = 0; m < layout.Count(); ++m) {
+      ASSERT_TRUE(source.Decode(x, px, a.data()));
+      ASSERT_TRUE(target.Decode(y, py, b.data())) << "MCU " << m;
+      ASSERT_EQ(a, b) << "MCU " << m;
+    }
+    EXPECT_EQ((y.Position() + 7) / 8, again.Size());  // padded to its last byte, no more
+    smaller += again.Size() < original.Size();
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_GT(smaller, 0);  // tables made for the data beat standard ones
+}
+
+// Room for symbols a table lacks, the codes the data use kept: in code
+// space the table leaves unused, else by codes one bit longer for the last
+// symbol of lengths from 15 down.
+TEST(JpegMcuCoding, TablesGivenRoomKeepTheirCodes) {
+  struct TCase {
+    const char* name;
+    std::array<std::uint8_t, 17> bits;  // by length, 1 to 16
+    std::vector<std::uint8_t> add;
+    bool extends, lengthens;
+  };
+  const TCase cases[] = {
+      // Three codes of 2 bits, the all-ones one free: room below it.
+      {"longest at 2 bits", {0, 0, 3}, {0x31, 0x32, 0x33}, true, false},
+      // Two codes at 16 bits, many free ones after them.
+      {"room at 16 bits", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0x31}, true, false},
+      // Complete up to the all-ones code at 16 bits, a code at each length.
+      {"full, five lengths to lengthen", {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+       {0x31, 0x32, 0x33, 0x34, 0x35}, false, true},
+      {"full, five lengths short of six", {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+       {0x31, 0x32, 0x33, 0x34, 0x35, 0x36}, false, false},
+      // Full, no code of 11 to 15 bits: the fast decoding tables would hide
+      // shorter ones from the walk that finds them.
+      {"full, no code of 11 to 15 bits", {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 127}, {0xF1}, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    JHUFF_TBL table{};
+    int count = 0;
+    for (int length = 1; length <= 16; ++length)
+      for (int k = 0; k < c.bits[std::size_t(length)]; ++k, ++count) {
+        table.bits[length] = c.bits[std::size_t(length)];
+        table.huffval[count] = UINT8(count);
+      }
+    THuffmanCode before;
+    ASSERT_TRUE(before.Assign(table));
+    JHUFF_TBL extended{}, split{};
+    std::vector<std::uint8_t> longer;
+    ASSERT_EQ(ExtendedTable(table, c.add, extended), c.extends);
+    ASSERT_EQ(LengthenedTable(table, c.add, THuffmanCode::kFastBits + 1, split, longer), c.lengthens);
+    auto check = [&](const JHUFF_TBL& made, bool lengthened) {
+      THuffmanCode after;
+      ASSERT_TRUE(after.Assign(made));
+      for (int symbol = 0; symbol < count; ++symbol) {
+        const std::uint8_t s = std::uint8_t(symbol);
+        const int isLonger = lengthened && std::find(longer.begin(), longer.end(), s) != longer.end();
+        EXPECT_EQ(after.Size(s), before.Size(s) + isLonger) << symbol;
+        EXPECT_EQ(after.Code(s), before.Code(s) << isLonger) << symbol;
+      }
+      for (std::uint8_t s : c.add) EXPECT_TRUE(after.Has(s)) << int(s);
+    };
+    if (c.extends) check(extended, false);
+    if (c.lengthens) {
+      EXPECT_EQ(longer.size(), c.add.size());
+      check(split, true);
+    }
+  }
 }
 
 }  // namespace

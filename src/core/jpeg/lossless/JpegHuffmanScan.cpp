@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "core/base/Errors.h"
 #include "core/jpeg/JpegLibrary.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 #include "core/jpeg/lossless/JpegRepairPlan.h"
+#include "core/jpeg/lossless/JpegScanTranscode.h"
+#include "core/jpeg/lossless/JpegTableSwap.h"
 #include "core/jpeg/lossless/JpegWindowRepair.h"
 #include "core/jpeg/lossless/JpegZeroedArray.h"
 
@@ -86,6 +90,9 @@ struct TScanReading {
   std::vector<TReadMcu> read;       // one for each wanted MCU
   TZeroedArray<JCOEF> coefficients;  // blockValues for each wanted MCU
   std::vector<TEntropyData> data;   // by interval, those read
+  // Codes noted while reading (those that may be lengthened), by interval.
+  const TMcuCoder::TWatched* watched = nullptr;
+  std::vector<std::vector<TMcuCoder::TFoundCode>> found;
 
   std::size_t IntervalOf(std::size_t mcu) const { return restart ? mcu / restart : 0; }
   std::size_t FirstOf(std::size_t interval) const { return interval * restart; }
@@ -112,6 +119,7 @@ struct TScanReading {
     read.assign(wanted.size(), {});
     coefficients = TZeroedArray<JCOEF>(wanted.size() * blockValues);
     data.resize(scan.intervals.size());
+    found.assign(scan.intervals.size(), {});
     for (std::size_t k = 0; k < wanted.size();) {
       const std::size_t interval = IntervalOf(wanted[k]);
       const TJpegInterval& span = scan.intervals[interval];
@@ -126,7 +134,9 @@ struct TScanReading {
           read[k].begin = reader.Position();
           read[k].before = predictors;
         }
-        if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr)) return false;
+        if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr, watched,
+                          &found[interval]))
+          return false;
         if (reader.Position() > data[interval].Bits()) return false;
         if (keep) {
           read[k].end = reader.Position();
@@ -138,11 +148,153 @@ struct TScanReading {
     return true;
   }
 
+  // Whether the MCU read k is coded anew right after another: its DC
+  // predictors are those the one before left.
+  bool RunGoesOn(std::size_t k) const {
+    return k > 0 && read[k].recoded && read[k - 1].recoded && read[k - 1].index + 1 == read[k].index &&
+           IntervalOf(read[k - 1].index) == IntervalOf(read[k].index);
+  }
+
+  // The symbols of the MCUs to code anew, as TMcuCoder::Symbols gives them.
+  template <class TSink>
+  bool RecodedSymbols(TSink&& sink) const {
+    TPredictors predictors{};
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      if (!read[k].recoded) continue;
+      if (!RunGoesOn(k)) predictors = read[k].before;
+      if (!coder.Symbols(predictors, &coefficients[k * blockValues], sink)) return false;
+    }
+    return true;
+  }
+
+  // The file again from `copied` on, after `out`: the intervals with MCUs
+  // coded anew written again, the rest copied.
+  bool WriteChanged(std::span<const std::uint8_t> file, const TJpegScan& scan, const TMcuCoder& encoder,
+                    std::size_t copied, std::vector<std::uint8_t>& out) const {
+    for (std::size_t k = 0; k < read.size();) {
+      const std::size_t interval = IntervalOf(read[k].index);
+      std::size_t next = k;
+      bool recoded = false;
+      for (; next < read.size() && IntervalOf(read[next].index) == interval; ++next)
+        recoded = recoded || read[next].recoded;
+      if (recoded) {
+        const TJpegInterval& span = scan.intervals[interval];
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+        if (!WriteInterval(k, next, encoder, out)) return false;
+        copied = span.end;
+      }
+      k = next;
+    }
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+    return true;
+  }
+
+  // The same where `encoder`'s tables give the `lengthened` symbols codes
+  // one bit longer (a 0 after the file's code) and keep every other code:
+  // every interval is read through to find those codes (from where Read
+  // stopped, when it noted them), and written again where it holds any.
+  // False where the data do not decode cleanly (fill bytes, bytes left
+  // over at an interval's end).
+  bool WriteLengthened(std::span<const std::uint8_t> file, const TJpegScan& scan, const TMcuCoder& encoder,
+                       const TMcuCoder::TWatched& lengthened, std::size_t copied, std::vector<std::uint8_t>& out) {
+    bool noted = watched != nullptr;
+    for (std::size_t i = 0; i < lengthened.size(); ++i)
+      for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t symbol = 0; symbol < 256; ++symbol)
+          noted = noted && (!lengthened[i][c][symbol] || (*watched)[i][c][symbol]);
+    std::vector<TMcuCoder::TFoundCode> codes;
+    std::vector<std::size_t> ends;
+    std::size_t k = 0;
+    for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
+      const std::size_t first = k;
+      for (; k < read.size() && IntervalOf(read[k].index) == interval; ++k) {}
+      const TJpegInterval& span = scan.intervals[interval];
+      codes.clear();
+      std::size_t m = FirstOf(interval), position = 0;
+      TPredictors predictors{};
+      if (noted && k > first) {
+        for (const TMcuCoder::TFoundCode& f : found[interval])
+          if (lengthened[std::size_t(f.scanIndex)][f.ac][f.symbol]) codes.push_back(f);
+        m = read[k - 1].index + 1;
+        position = read[k - 1].end;
+        predictors = read[k - 1].after;
+      } else {
+        data[interval] = TEntropyData(file.subspan(span.begin, span.end - span.begin));
+        if (data[interval].HasFillBytes()) return false;
+      }
+      TBitReader reader(data[interval], position);
+      for (; m <= LastOf(interval); ++m)
+        if (!coder.Decode(reader, predictors, nullptr, &lengthened, &codes)) return false;
+      const std::size_t end = reader.Position();
+      if (end > data[interval].Bits() || (end + 7) / 8 < data[interval].Size()) return false;
+
+      // Codes within the MCUs coded anew go with them.
+      ends.clear();
+      bool recoded = false;
+      for (const TMcuCoder::TFoundCode& f : codes) ends.push_back(f.end);
+      for (std::size_t j = first; j < k; ++j) {
+        if (!read[j].recoded) continue;
+        recoded = true;
+        std::erase_if(ends, [&](std::size_t e) { return e > read[j].begin && e <= read[j].end; });
+      }
+      if (ends.empty() && !recoded) continue;
+      out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+      if (!WriteEdited(interval, first, k, ends, end, encoder, out)) return false;
+      copied = span.end;
+    }
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+    return true;
+  }
+
+  // One interval written again after `out`, its data ending at bit `end`:
+  // a 0 bit put after each code ending at `inserts`, the runs of MCUs to
+  // code anew among the read ones [k, next) coded with `encoder`, the bits
+  // between copied. False when a table lacks a symbol.
+  bool WriteEdited(std::size_t interval, std::size_t k, std::size_t next, std::span<const std::size_t> inserts,
+                   std::size_t end, const TMcuCoder& encoder, std::vector<std::uint8_t>& out) const {
+    const TEntropyData& bits = data[interval];
+    std::size_t position = inserts.empty() ? end : inserts.front();
+    for (std::size_t j = k; j < next; ++j)
+      if (read[j].recoded) {
+        position = std::min(position, read[j].begin);
+        break;
+      }
+    TBitWriter writer(out);
+    writer.Begin(bits, position);
+    std::size_t i = 0;
+    auto copyTo = [&](std::size_t to) {
+      for (; i < inserts.size() && inserts[i] <= to; ++i) {
+        writer.Copy(bits, position, inserts[i]);
+        writer.Put(0, 1);
+        position = inserts[i];
+      }
+      writer.Copy(bits, position, to);
+      position = to;
+    };
+    for (std::size_t j = k; j < next;) {
+      if (!read[j].recoded) {
+        ++j;
+        continue;
+      }
+      copyTo(read[j].begin);
+      TPredictors predictors = read[j].before;
+      do {
+        if (!encoder.Encode(writer, predictors, &coefficients[j * blockValues])) return false;
+        position = read[j].end;
+        ++j;
+      } while (j < next && RunGoesOn(j));
+    }
+    copyTo(end);
+    writer.PadWithOnes();
+    return true;
+  }
+
   // The read MCUs of one interval, [k, next), written again after `out`:
   // the bytes up to the first MCU to code anew as they are, each run of
-  // such MCUs coded anew, the bits between and after the runs copied.
-  // False when a table lacks a symbol or the end does not decode.
-  bool WriteInterval(std::size_t k, std::size_t next, std::vector<std::uint8_t>& out) const {
+  // such MCUs coded anew with `encoder`'s tables, the bits between and
+  // after the runs copied. False when a table lacks a symbol or the end
+  // does not decode.
+  bool WriteInterval(std::size_t k, std::size_t next, const TMcuCoder& encoder, std::vector<std::uint8_t>& out) const {
     const std::size_t interval = IntervalOf(read[k].index);
     const TEntropyData& bits = data[interval];
     while (!read[k].recoded) ++k;
@@ -158,7 +310,7 @@ struct TScanReading {
       writer.Copy(bits, position, read[k].begin);
       TPredictors predictors = read[k].before;
       do {
-        if (!coder.Encode(writer, predictors, &coefficients[k * blockValues])) return false;
+        if (!encoder.Encode(writer, predictors, &coefficients[k * blockValues])) return false;
         position = read[k].end;
         lastRecoded = read[k].index;
         ++k;
@@ -191,6 +343,115 @@ struct TScanReading {
   }
 };
 
+// Tables of the scan's own, in place of those lacking a symbol.
+struct TOwnTables {
+  std::array<std::array<std::unique_ptr<THuffmanCode>, 4>, 2> codes;  // by class and number
+  std::vector<std::vector<std::uint8_t>> definitions;
+  std::vector<const THuffmanCode*> dc, ac;  // the scan's tables by scan index, these where given
+
+  // False for a table that is no code libjpeg would take.
+  bool Add(int tableClass, int number, const JHUFF_TBL& table) {
+    auto code = std::make_unique<THuffmanCode>();
+    if (!code->Assign(table)) return false;
+    codes[std::size_t(tableClass)][std::size_t(number)] = std::move(code);
+    definitions.push_back(Definition(tableClass, number, table));
+    return true;
+  }
+  void Apply(const TScanTables& tables) {
+    dc = tables.dc;
+    ac = tables.ac;
+    for (std::size_t i = 0; i < dc.size(); ++i) {
+      if (const auto& own = codes[0][std::size_t(tables.dcNumbers[i])]) dc[i] = own.get();
+      if (const auto& own = codes[1][std::size_t(tables.acNumbers[i])]) ac[i] = own.get();
+    }
+  }
+};
+
+// Codes longer than this may be lengthened: the fast decoding tables
+// never hold them, so the walk that finds them sees every one.
+constexpr int kShortestLengthened = THuffmanCode::kFastBits + 1;
+
+// Whether a table holds every symbol baseline coding has.
+bool HoldsEverySymbol(const THuffmanCode& code, bool ac) {
+  if (!ac) {
+    for (int size = 0; size <= TMcuCoder::kMaxDcBits; ++size)
+      if (!code.Has(std::uint8_t(size))) return false;
+    return true;
+  }
+  if (!code.Has(0x00) || !code.Has(0xF0)) return false;
+  for (int run = 0; run < 16; ++run)
+    for (int size = 1; size <= TMcuCoder::kMaxAcBits; ++size)
+      if (!code.Has(std::uint8_t(run << 4 | size))) return false;
+  return true;
+}
+
+// The symbols whose codes may be lengthened to make room in a table that
+// lacks symbols (LengthenedTable takes the last of a length from 15 down to
+// kShortestLengthened), by scan index. Reading notes where their codes lie.
+// Empty when every table holds every symbol.
+TMcuCoder::TWatched LengthenableSymbols(const jpeg_decompress_struct& cinfo, const TScanTables& tables) {
+  TMcuCoder::TWatched watched(tables.dc.size());
+  bool any = false;
+  for (std::size_t i = 0; i < tables.dc.size(); ++i)
+    for (int tableClass = 0; tableClass < 2; ++tableClass) {
+      if (HoldsEverySymbol(*(tableClass ? tables.ac : tables.dc)[i], tableClass)) continue;
+      const int number = (tableClass ? tables.acNumbers : tables.dcNumbers)[i];
+      const JHUFF_TBL& table = *(tableClass ? cinfo.ac_huff_tbl_ptrs : cinfo.dc_huff_tbl_ptrs)[number];
+      std::size_t count = 0;
+      for (int length = 1; length <= 15; ++length) {
+        count += table.bits[length];
+        if (length >= kShortestLengthened && table.bits[length]) {
+          watched[i][std::size_t(tableClass)][table.huffval[count - 1]] = true;
+          any = true;
+        }
+      }
+    }
+  if (!any) watched.clear();
+  return watched;
+}
+
+// Tables of the scan's own for those lacking symbols that hold the file's
+// codes: the symbols added in unused code space, else by lengthening the
+// codes of rare symbols (noted in `lengthened`, by scan index). False when
+// a table has room neither way.
+bool MakeRoom(const jpeg_decompress_struct& cinfo, const TScanTables& tables,
+              const std::array<std::array<std::vector<std::uint8_t>, 4>, 2>& lacking, TOwnTables& own,
+              TMcuCoder::TWatched& lengthened, bool& anyLengthened) {
+  for (int tableClass = 0; tableClass < 2; ++tableClass)
+    for (int number = 0; number < 4; ++number) {
+      const std::vector<std::uint8_t>& symbols = lacking[std::size_t(tableClass)][std::size_t(number)];
+      if (symbols.empty()) continue;
+      const JHUFF_TBL& original = *(tableClass ? cinfo.ac_huff_tbl_ptrs : cinfo.dc_huff_tbl_ptrs)[number];
+      JHUFF_TBL table;
+      std::vector<std::uint8_t> longer;
+      if (ExtendedTable(original, symbols, table)) {
+        if (!own.Add(tableClass, number, table)) return false;
+        continue;
+      }
+      if (!LengthenedTable(original, symbols, kShortestLengthened, table, longer) ||
+          !own.Add(tableClass, number, table))
+        return false;
+      // Every code but those lengthened as the file's; those with a 0 after.
+      const THuffmanCode& made = *own.codes[std::size_t(tableClass)][std::size_t(number)];
+      const std::vector<int>& numbers = tableClass ? tables.acNumbers : tables.dcNumbers;
+      const std::size_t i = std::size_t(std::find(numbers.begin(), numbers.end(), number) - numbers.begin());
+      const THuffmanCode& before = *(tableClass ? tables.ac : tables.dc)[i];
+      for (int symbol = 0; symbol < 256; ++symbol) {
+        const std::uint8_t s = std::uint8_t(symbol);
+        const bool isLonger = std::find(longer.begin(), longer.end(), s) != longer.end();
+        if (!before.Has(s)) continue;
+        if (isLonger ? made.Size(s) != before.Size(s) + 1 || made.Code(s) != before.Code(s) << 1
+                     : made.Size(s) != before.Size(s) || made.Code(s) != before.Code(s))
+          return false;
+      }
+      for (std::size_t k = 0; k < numbers.size(); ++k)
+        if (numbers[k] == number)
+          for (std::uint8_t s : longer) lengthened[k][std::size_t(tableClass)][s] = true;
+      anyLengthened = true;
+    }
+  return true;
+}
+
 }  // namespace
 
 bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
@@ -199,6 +460,8 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
   tables.codes.assign(2 * count, THuffmanCode());
   tables.dc.clear();
   tables.ac.clear();
+  tables.dcNumbers.clear();
+  tables.acNumbers.clear();
   for (std::size_t i = 0; i < count; ++i) {
     const jpeg_component_info* c = cinfo.cur_comp_info[i];
     tables.components.push_back(c->component_index);
@@ -211,12 +474,16 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
     if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
     tables.dc.push_back(&dcCode);
     tables.ac.push_back(&acCode);
+    tables.dcNumbers.push_back(c->dc_tbl_no);
+    tables.acNumbers.push_back(c->ac_tbl_no);
   }
   return true;
 }
 
 bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks) {
+                      std::span<const TSpot> spots, std::vector<std::uint8_t>& out, std::size_t* changedBlocks,
+                      TScanPatch* how) {
+  if (how) *how = TScanPatch::kCodesKept;
   if (structure.scans.size() != 1) return false;
   TJpegDecompressor d;
   j_decompress_ptr cinfo = &d.cinfo;
@@ -230,12 +497,14 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
   if (!ReadScanTables(*cinfo, tables)) return false;
   const TMcuLayout layout = MakeMcuLayout(frame, tables.components);
   const TMcuCoder coder(layout, tables.dc, tables.ac);
-  TScanReading scan{layout, coder, cinfo->restart_interval, layout.slots.size() * 64, {}, {}, {}, {}};
+  TScanReading scan{layout, coder, cinfo->restart_interval, layout.slots.size() * 64, {}, {}, {}, {}, nullptr, {}};
   const std::size_t intervals = scan.restart ? (layout.Count() + scan.restart - 1) / scan.restart : 1;
   if (structure.scans[0].intervals.size() != intervals || !RestartMarkersInOrder(file, structure.scans[0]))
     return false;
 
   const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
+  const TMcuCoder::TWatched lengthenable = LengthenableSymbols(*cinfo, tables);
+  if (!lengthenable.empty()) scan.watched = &lengthenable;
   scan.wanted = McusToRead(frame, layout, groups);
   if (scan.wanted.size() > std::size_t(kLosslessMemoryLimit) / (scan.blockValues * sizeof(JCOEF)))
     throw EOSError(ENOMEM);
@@ -283,25 +552,69 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     read[k + 1].recoded = true;
   }
 
-  // The file again: intervals with MCUs coded anew written again, the rest copied.
+  // The symbols the MCUs coded anew need that their tables lack, by class
+  // and table number.
+  std::array<std::array<std::vector<std::uint8_t>, 4>, 2> lacking;
+  bool lacks = false;
+  if (!scan.RecodedSymbols([&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t, int) {
+        const std::size_t i = std::size_t(scanIndex);
+        if ((ac ? tables.ac[i] : tables.dc[i])->Has(symbol)) return true;
+        std::vector<std::uint8_t>& list = lacking[ac][std::size_t(ac ? tables.acNumbers[i] : tables.dcNumbers[i])];
+        if (std::find(list.begin(), list.end(), symbol) == list.end()) list.push_back(symbol);
+        lacks = true;
+        return true;
+      }))
+    return false;  // a block baseline coding cannot hold
+
   out.clear();
   out.reserve(file.size() + file.size() / 64 + 1024);
-  std::size_t copied = 0;
-  for (std::size_t k = 0; k < read.size();) {
-    const std::size_t interval = scan.IntervalOf(read[k].index);
-    std::size_t next = k;
-    bool recoded = false;
-    for (; next < read.size() && scan.IntervalOf(read[next].index) == interval; ++next)
-      recoded = recoded || read[next].recoded;
-    if (recoded) {
-      const TJpegInterval& span = structure.scans[0].intervals[interval];
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!scan.WriteInterval(k, next, out)) return false;
-      copied = span.end;
-    }
-    k = next;
+  if (!lacks) return scan.WriteChanged(file, structure.scans[0], coder, 0, out);
+
+  // Tables of the scan's own in a DHT just before its SOS; no scan follows
+  // that would need the file's tables again.
+  const std::size_t sos = structure.segments[structure.scans[0].header].offset;
+  TOwnTables own;
+  TMcuCoder::TWatched lengthened(tables.dc.size());
+  bool anyLengthened = false;
+  if (MakeRoom(*cinfo, tables, lacking, own, lengthened, anyLengthened)) {
+    own.Apply(tables);
+    const TMcuCoder encoder(layout, own.dc, own.ac);
+    const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
+    out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
+    out.insert(out.end(), dht.begin(), dht.end());
+    if (how) *how = anyLengthened ? TScanPatch::kCodesLengthened : TScanPatch::kTablesExtended;
+    if (!anyLengthened) return scan.WriteChanged(file, structure.scans[0], encoder, sos, out);
+    return scan.WriteLengthened(file, structure.scans[0], encoder, lengthened, sos, out);
   }
-  out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+
+  // No room: tables made for the symbols the scan now sends, and every
+  // interval coded again with them.
+  std::vector<TRecodedMcu> recoded;
+  for (std::size_t k = 0; k < read.size(); ++k)
+    if (read[k].recoded) recoded.push_back({read[k].index, &scan.coefficients[k * scan.blockValues]});
+  const TScanTranscoder transcoder(file, structure.scans[0], layout, scan.restart, tables.dc, tables.ac, recoded);
+  TScanSymbolCounts counts;
+  if (!transcoder.Count(counts)) return false;
+  own = TOwnTables();
+  for (int tableClass = 0; tableClass < 2; ++tableClass)
+    for (int number = 0; number < 4; ++number) {
+      if (lacking[std::size_t(tableClass)][std::size_t(number)].empty()) continue;
+      const std::vector<int>& numbers = tableClass ? tables.acNumbers : tables.dcNumbers;
+      std::array<long, 257> sum{};
+      for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == number)
+          for (std::size_t symbol = 0; symbol < 256; ++symbol) sum[symbol] += counts[i][std::size_t(tableClass)][symbol];
+      if (!own.Add(tableClass, number, OptimalHuffmanTable(sum))) return false;
+    }
+  own.Apply(tables);
+  const std::vector<std::uint8_t> dht = DhtSegment(own.definitions);
+  const std::vector<TJpegInterval>& spans = structure.scans[0].intervals;
+  out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(sos));
+  out.insert(out.end(), dht.begin(), dht.end());
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(sos), file.begin() + std::ptrdiff_t(spans.front().begin));
+  if (!transcoder.Write(own.dc, own.ac, out)) return false;
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(spans.back().end), file.end());
+  if (how) *how = TScanPatch::kScanRecoded;
   return true;
 }
 

@@ -10,10 +10,6 @@ namespace {
 
 constexpr const std::array<int, 64>& kNatural = kZigzagToNatural;
 
-// Baseline limits: DC differences of up to 11 bits, AC values of up to 10;
-// decoded DC values stay far inside what a JCOEF holds.
-constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
-
 }  // namespace
 
 TMcuLayout MakeMcuLayout(const TJpegFrame& frame, const std::vector<int>& scanComponents) {
@@ -50,8 +46,9 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
   column = mx * slot.h + slot.dx;
 }
 
-template <bool kStore>
-bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
+template <bool kStore, bool kWatch>
+bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
+                          std::vector<TFoundCode>* found) const {
   // The reader's state in locals, which stay in registers: every symbol's
   // length feeds the next symbol's lookup.
   std::uint64_t buffer = reader.buffer_;
@@ -97,6 +94,9 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
     std::uint32_t bits = std::uint32_t(buffer >> 32);
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
+    if constexpr (kWatch)
+      if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol])
+        found->push_back({loaded * 8 - std::size_t(count) + dc.length, slot.scanIndex, false, dc.symbol});
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
@@ -134,6 +134,9 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       }
       const THuffmanCode::TDecoded d = ac.Decode(bits);
       if (!d.length) return false;
+      if constexpr (kWatch)
+        if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol])
+          found->push_back({loaded * 8 - std::size_t(count) + d.length, slot.scanIndex, true, d.symbol});
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         position += run;
@@ -153,48 +156,23 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
   return true;
 }
 
-template bool TMcuCoder::DecodeMcu<true>(TBitReader&, TPredictors&, JCOEF*) const;
-template bool TMcuCoder::DecodeMcu<false>(TBitReader&, TPredictors&, JCOEF*) const;
+template bool TMcuCoder::DecodeMcu<true, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                 std::vector<TFoundCode>*) const;
+template bool TMcuCoder::DecodeMcu<false, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                  std::vector<TFoundCode>*) const;
+template bool TMcuCoder::DecodeMcu<true, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                std::vector<TFoundCode>*) const;
+template bool TMcuCoder::DecodeMcu<false, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                                 std::vector<TFoundCode>*) const;
 
 bool TMcuCoder::Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const {
-  for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
-    const TMcuLayout::TSlot& slot = layout_.slots[b];
-    const JCOEF* block = blocks + b * 64;
-    const THuffmanCode& dc = *dc_[std::size_t(slot.scanIndex)];
-    const THuffmanCode& ac = *ac_[std::size_t(slot.scanIndex)];
-
-    int& predictor = predictors[std::size_t(slot.scanIndex)];
-    const int difference = block[0] - predictor;
-    predictor = block[0];
-    const int dcBits = BitLength(difference);
-    if (dcBits > kMaxDcBits || !dc.Has(std::uint8_t(dcBits))) return false;
-    writer.Put(dc.Code(std::uint8_t(dcBits)), dc.Size(std::uint8_t(dcBits)));
-    if (dcBits) writer.Put(ValueBits(difference, dcBits), dcBits);
-
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
-      const int value = block[kNatural[std::size_t(k)]];
-      if (!value) {
-        ++run;
-        continue;
-      }
-      for (; run > 15; run -= 16) {
-        if (!ac.Has(0xF0)) return false;
-        writer.Put(ac.Code(0xF0), ac.Size(0xF0));
-      }
-      const int size = BitLength(value);
-      const std::uint8_t symbol = std::uint8_t(run << 4 | size);
-      if (size > kMaxAcBits || !ac.Has(symbol)) return false;
-      writer.Put(ac.Code(symbol), ac.Size(symbol));
-      writer.Put(ValueBits(value, size), size);
-      run = 0;
-    }
-    if (run) {
-      if (!ac.Has(0x00)) return false;
-      writer.Put(ac.Code(0x00), ac.Size(0x00));
-    }
-  }
-  return true;
+  return Symbols(predictors, blocks, [&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t bits, int size) {
+    const THuffmanCode& table = ac ? *ac_[std::size_t(scanIndex)] : *dc_[std::size_t(scanIndex)];
+    if (!table.Has(symbol)) return false;
+    writer.Put(table.Code(symbol), table.Size(symbol));
+    if (size) writer.Put(bits, size);
+    return true;
+  });
 }
 
 }  // namespace glintmend

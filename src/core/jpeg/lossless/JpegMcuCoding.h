@@ -60,22 +60,83 @@ class TMcuCoder {
 
   using TPredictors = std::array<int, 4>;
 
+  // Symbols whose codes decoding notes, by scan index: DC, then AC. It
+  // sees only codes longer than THuffmanCode::kFastBits.
+  using TWatched = std::vector<std::array<std::array<bool, 256>, 2>>;
+  // A code of a watched symbol: the bit position just after it, and which
+  // symbol it codes.
+  struct TFoundCode {
+    std::size_t end = 0;
+    int scanIndex = 0;
+    bool ac = false;
+    std::uint8_t symbol = 0;
+  };
+
   // One MCU: its blocks' coefficients (64 each, natural order) into
   // `blocks`, or only read past when null. False for a code the tables
   // lack or a block that baseline coding cannot hold; the caller then
-  // leaves the file to libjpeg.
-  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const {
-    return blocks ? DecodeMcu<true>(reader, predictors, blocks) : DecodeMcu<false>(reader, predictors, nullptr);
+  // leaves the file to libjpeg. Given `watched`, appends the codes of
+  // those symbols to `found`.
+  bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched = nullptr,
+              std::vector<TFoundCode>* found = nullptr) const {
+    if (watched)
+      return blocks ? DecodeMcu<true, true>(reader, predictors, blocks, watched, found)
+                    : DecodeMcu<false, true>(reader, predictors, nullptr, watched, found);
+    return blocks ? DecodeMcu<true, false>(reader, predictors, blocks, nullptr, nullptr)
+                  : DecodeMcu<false, false>(reader, predictors, nullptr, nullptr, nullptr);
   }
   // One MCU coded again. False when a symbol it needs has no code.
   bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
 
+  // The symbols that code one MCU, in order, each given to
+  // `sink(ac, scanIndex, symbol, valueBits, valueSize)`, which returns
+  // false to stop. False when stopped, or for a block that baseline coding
+  // cannot hold.
+  template <class TSink>
+  bool Symbols(TPredictors& predictors, const JCOEF* blocks, TSink&& sink) const;
+
+  // Baseline limits: DC differences of up to 11 bits, AC values of up to
+  // 10; decoded DC values stay far inside what a JCOEF holds.
+  static constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
+
  private:
-  template <bool kStore>
-  bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks) const;
+  template <bool kStore, bool kWatch>
+  bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
+                 std::vector<TFoundCode>* found) const;
 
   const TMcuLayout& layout_;
   std::vector<const THuffmanCode*> dc_, ac_;  // by scan index
 };
+
+template <class TSink>
+bool TMcuCoder::Symbols(TPredictors& predictors, const JCOEF* blocks, TSink&& sink) const {
+  for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
+    const int scanIndex = layout_.slots[b].scanIndex;
+    const JCOEF* block = blocks + b * 64;
+    int& predictor = predictors[std::size_t(scanIndex)];
+    const int difference = block[0] - predictor;
+    predictor = block[0];
+    const int dcBits = BitLength(difference);
+    if (dcBits > kMaxDcBits || !sink(false, scanIndex, std::uint8_t(dcBits), ValueBits(difference, dcBits), dcBits))
+      return false;
+
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+      const int value = block[kZigzagToNatural[std::size_t(k)]];
+      if (!value) {
+        ++run;
+        continue;
+      }
+      for (; run > 15; run -= 16)
+        if (!sink(true, scanIndex, std::uint8_t(0xF0), 0u, 0)) return false;
+      const int size = BitLength(value);
+      if (size > kMaxAcBits || !sink(true, scanIndex, std::uint8_t(run << 4 | size), ValueBits(value, size), size))
+        return false;
+      run = 0;
+    }
+    if (run && !sink(true, scanIndex, std::uint8_t(0x00), 0u, 0)) return false;
+  }
+  return true;
+}
 
 }  // namespace glintmend
