@@ -554,9 +554,14 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
 
   // The symbols the MCUs coded anew need that their tables lack, by class
   // and table number.
+  // Tables that hold every symbol lack none: the coding itself then finds
+  // a block baseline coding cannot hold.
+  bool complete = true;
+  for (std::size_t i = 0; i < tables.dc.size(); ++i)
+    complete = complete && HoldsEverySymbol(*tables.dc[i], false) && HoldsEverySymbol(*tables.ac[i], true);
   std::array<std::array<std::vector<std::uint8_t>, 4>, 2> lacking;
   bool lacks = false;
-  if (!scan.RecodedSymbols([&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t, int) {
+  if (!complete && !scan.RecodedSymbols([&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t, int) {
         const std::size_t i = std::size_t(scanIndex);
         if ((ac ? tables.ac[i] : tables.dc[i])->Has(symbol)) return true;
         std::vector<std::uint8_t>& list = lacking[ac][std::size_t(ac ? tables.acNumbers[i] : tables.dcNumbers[i])];
