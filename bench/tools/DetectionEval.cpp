@@ -6,6 +6,8 @@
 //   DetectionEval [--size 1600x1200] [--photos 10,20,40] [--seeds 5] [--first-seed 1]
 //                 [--clean] (photos without defects: every spot is false)
 //                 [--threshold T] (the summed evidence's, in spreads)
+// With EVAL_DETAIL set it prints the evidence of each required defect found;
+// with EVAL_TERMS, each photo's evidence at a missed defect or a false spot.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,10 +99,28 @@ int main(int argc, char** argv) {
       for (int p = 0; p < photos; ++p) {
         std::string jpeg = set.Jpeg(p, !clean);
         detector.Add(AnalysePhoto(Decoded(jpeg), set.Photos()[std::size_t(p)].seconds, settings));
-        if (!clean && photos == 20) jpegs.push_back(std::move(jpeg));
+        if (!clean && (photos == 20 || std::getenv("EVAL_TERMS"))) jpegs.push_back(std::move(jpeg));
       }
       const std::vector<TSpotCandidate> found = detector.Candidates();
       std::vector<bool> isDefect(found.size(), false);
+      const auto printTerms = [&](int tx, int ty, const TDefect* d) {
+          for (int p = 0; p < photos; ++p) {
+            const TPhotoEvidence e = MeasureEvidence(Decoded(jpegs[std::size_t(p)]));
+            std::printf("    photo %2d %s%s:", p, d && d->shown[std::size_t(p)] ? "shown" : "     ",
+                        set.Photos()[std::size_t(p)].tripod ? " tripod" : set.Photos()[std::size_t(p)].night ? " night " : "       ");
+            for (int c = 0; c < kEvidenceChannels; ++c) {
+              const TEvidencePlane& pl = e.planes[c];
+              const int s = c == 0 ? 1 : 2, cx = tx / s, cy = ty / s;
+              int best = -99;
+              for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                  if (cx + dx >= 0 && cy + dy >= 0 && cx + dx < pl.width && cy + dy < pl.height)
+                    best = std::max(best, int(pl.At(cx + dx, cy + dy)));
+              std::printf(" %4d (%4d)", int(pl.At(cx, cy)), best);
+            }
+            std::printf("\n");
+          }
+      };
       TTally setRequired;
       std::map<int, TBitmap> withoutDefects;  // decoded lazily, by photo
       for (const TDefect& d : clean ? std::vector<TDefect>{} : set.Defects()) {
@@ -119,6 +139,11 @@ int main(int argc, char** argv) {
         }
         const bool isRequired = photos == 20 && d.level >= 35 && d.share >= 60;
         if (isRequired) setRequired.Count(hit), required.Count(hit);
+        if (isRequired && hit && std::getenv("EVAL_DETAIL"))
+          std::printf("  found %d,%d: %d levels, %s, %s, %d %%, evidence %.1f %.1f %.1f\n", d.x, d.y, d.level,
+                      kColourNames[d.colour], kGroundNames[d.ground], d.share, hit->evidence[0], hit->evidence[1],
+                      hit->evidence[2]);
+        if (isRequired && !hit && std::getenv("EVAL_TERMS")) printTerms(d.x, d.y, &d);
         if (isRequired && !hit)
           std::printf("  missed %d,%d: %d levels, %s, %s, %d %%\n", d.x, d.y, d.level, kColourNames[d.colour],
                       kGroundNames[d.ground], d.share);
@@ -164,6 +189,7 @@ int main(int argc, char** argv) {
           std::printf("  false spot X=%d Y=%d W=%d in %d of %d photos, score %d, evidence %.1f %.1f %.1f\n",
                       found[i].spot.X, found[i].spot.Y, found[i].spot.W, found[i].photos, found[i].photoCount,
                       found[i].score, found[i].evidence[0], found[i].evidence[1], found[i].evidence[2]);
+          if (std::getenv("EVAL_TERMS") && !clean) printTerms(found[i].spot.X, found[i].spot.Y, nullptr);
         }
       worstFalse = std::max(worstFalse, falseSpots);
       if (photos == 20 && !clean && setRequired.found < setRequired.total) requiredMet = false;

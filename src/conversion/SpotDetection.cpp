@@ -5,6 +5,7 @@
 #include "conversion/OrderedWork.h"
 #include "core/base/Errors.h"
 #include "core/files/FileIO.h"
+#include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegExif.h"
 #include "core/jpeg/JpegImage.h"
 #include "core/Picture.h"
@@ -23,13 +24,25 @@ struct TLookedAt {
   TPhotoFindings findings;
 };
 
+// The photo's pixels into `raster`, reusing its memory: a JPEG decodes
+// straight into it rather than into the picture and then a copy.
+void PixelsOf(const TPicture& picture, TBitmap& raster) {
+  raster.ResetKeepingMemory();
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.Graphic()))
+    DecodeJpeg(jpeg->Data().data(), jpeg->Data().size(), raster);
+  else
+    picture.AssignTo(raster);
+}
+
 void LookAt(const std::string& source, const TDetectorSettings& settings, TPicture& picture, TBitmap& raster,
             TLookedAt& result) {
+  // The findings keep their memory for this slot's next photo.
+  TPhotoFindings findings = std::move(result.findings);
   result = TLookedAt{};
+  result.findings = std::move(findings);
   result.missing = !FileExists(source);
   if (result.missing) return;
   picture.Clear();
-  raster.Clear();
   try {
     picture.LoadFromFile(source);
   } catch (const std::exception&) {
@@ -44,9 +57,9 @@ void LookAt(const std::string& source, const TDetectorSettings& settings, TPictu
     std::optional<double> exposure;
     if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic))
       exposure = ReadJpegExposureTime(jpeg->Data().data(), jpeg->Data().size());
-    picture.AssignTo(raster);
+    PixelsOf(picture, raster);
     if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
-    result.findings = AnalysePhoto(raster, exposure, settings);
+    AnalysePhoto(raster, exposure, settings, result.findings);
   } catch (const std::exception&) {
     result.analysisError = std::current_exception();
   }
@@ -95,7 +108,6 @@ std::vector<TSpotCandidate> DetectInParallel(const std::vector<std::string>& fil
     } else {
       detector.Add(photo.findings);
     }
-    photo.findings = {};
   };
   RunOrderedWork(files.size(), jobs, work);
   return detector.Candidates();
@@ -111,6 +123,7 @@ std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
   TSpotDetector detector(settings);
   TPicture picture;
   TBitmap raster;
+  TPhotoFindings findings;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& source = files[i];
     observer.Progress(i, files.size(), source);
@@ -118,9 +131,7 @@ std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
       observer.Skipped(source);
       continue;
     }
-    // The previous photo's pixels go first, so this one reuses their memory.
     picture.Clear();
-    raster.Clear();
     try {
       picture.LoadFromFile(source);
       const TGraphic& graphic = *picture.Graphic();
@@ -133,9 +144,10 @@ std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
       std::optional<double> exposure;
       if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic))
         exposure = ReadJpegExposureTime(jpeg->Data().data(), jpeg->Data().size());
-      picture.AssignTo(raster);
+      PixelsOf(picture, raster);
       if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
-      detector.Add(AnalysePhoto(raster, exposure, settings));
+      AnalysePhoto(raster, exposure, settings, findings);
+      detector.Add(findings);
     } catch (const std::exception& error) {
       observer.Unreadable(source, error);
     }

@@ -192,6 +192,56 @@ TEST(JpegLosslessRepair, SpotsOutsideThePictureLeaveTheFileAsItIs) {
   }
 }
 
+// ---- Many spots -------------------------------------------------------------
+
+// Spots over the whole picture, of many sizes, overlapping each other and
+// the picture's edges, in a fixed pseudo-random order.
+std::vector<TSpot> ScatteredSpots(int width, int height, int count) {
+  std::vector<TSpot> spots;
+  std::uint32_t state = 24;
+  const auto next = [&state](int range) {
+    state = state * 1664525u + 1013904223u;
+    return int((state >> 8) % std::uint32_t(range));
+  };
+  for (int i = 0; i < count; ++i)
+    spots.push_back({std::int16_t(next(width + 8) - 4), std::int16_t(next(height + 8) - 4),
+                     std::int16_t(3 + next(14))});
+  return spots;
+}
+
+// So many spots that their windows merge into one over the whole picture:
+// the fast way decodes the file itself and changes the scan's own blocks,
+// the coefficient rewrite decodes a window made of its coefficients, and
+// both give the same coefficients.
+TEST(JpegLosslessRepair, SpotsOverTheWholePictureGiveTheRewritesCoefficients) {
+  int fastFiles = 0;
+  for (const std::string& name : CorpusFiles()) {
+    SCOPED_TRACE(name);
+    const TBytes source = ReadBytes(TestData(name));
+    const TCoefficients before = ReadCoefficients(source);
+    const std::vector<TSpot> spots =
+        ScatteredSpots(before.width, before.height, std::max(before.width * before.height / 150, 50));
+    TLosslessReport fastReport, slowReport;
+    const TCoefficients fast = ReadCoefficients(Repaired(source, spots, true, &fastReport));
+    const TCoefficients slow = ReadCoefficients(Repaired(source, spots, false, &slowReport));
+    fastFiles += fastReport.fastPath;
+    EXPECT_GT(slowReport.changedBlocks, 0u);
+    EXPECT_EQ(fastReport.changedBlocks, slowReport.changedBlocks);
+    ASSERT_TRUE(SameFrame(fast, slow));
+    for (std::size_t c = 0; c < fast.components.size(); ++c) {
+      const TComponentCoefficients& comp = fast.components[c];
+      int different = 0;
+      for (int r = 0; r < comp.heightInBlocks; ++r)
+        for (int k = 0; k < comp.widthInBlocks; ++k) {
+          const JCOEF* a = comp.Block(r, k);
+          different += !std::equal(a, a + 64, slow.components[c].Block(r, k));
+        }
+      EXPECT_EQ(different, 0) << "component " << c;
+    }
+  }
+  EXPECT_GT(fastFiles, 0);
+}
+
 // ---- What the file keeps --------------------------------------------------
 
 struct TFixtureCoding {

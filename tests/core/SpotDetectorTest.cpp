@@ -71,7 +71,8 @@ void Evaluate(const char* run, const std::vector<TSpotCandidate>& found,
     if (!testing::IsPlantedDefect(c.spot.X, c.spot.Y)) {
       ++falsePositives;
       ADD_FAILURE() << run << ": decoy reported at " << c.spot.X << "," << c.spot.Y << " in " << c.photos
-                    << " photos, " << c.scenes << " of " << c.sceneCount << " scenes";
+                    << " photos, " << c.scenes << " of " << c.sceneCount << " scenes, evidence " << c.evidence[0]
+                    << " " << c.evidence[1] << " " << c.evidence[2];
     }
   const double precision = found.empty() ? 1.0 : double(found.size() - falsePositives) / double(found.size());
   const double recall = double(truePositives) / double(expected.size());
@@ -180,6 +181,84 @@ TEST(SpotDetector, EvidenceOfOneSceneCountsOnce) {
   TSpotDetector detector;
   for (int p = 0; p < 12; ++p) detector.Add(Findings(set.Jpeg(1, true)));  // one photo, twelve times
   EXPECT_TRUE(detector.Candidates().empty());
+}
+
+// Dim tiles of two night scenes differ by less than a level per cell but
+// not in pattern: they stay two scenes, so both photos' evidence counts. The
+// same scene again, a little brighter (a tripod series), stays one.
+TEST(SceneTable, NightScenesStayApartATripodSeriesStaysOne) {
+  constexpr int kSide = 4 * kTileCells;
+  const auto night = [](std::uint32_t scene, float gain) {
+    TCellMeans cells{kSide, kSide, std::vector<std::uint8_t>(std::size_t(kSide) * kSide)};
+    for (std::size_t i = 0; i < cells.means.size(); ++i) {
+      const float day = 60.0f + float(testing::SetHash(std::uint32_t(i) * 7919u + scene) % 100);
+      cells.means[i] = std::uint8_t(std::lround(gain * (0.1f * day + 3.0f)));
+    }
+    return cells;
+  };
+  TSceneTable table(kSide, kSide);
+  const std::vector<std::uint16_t> first = table.Assign(night(1, 1.0f), kUnknownExposure);
+  const std::vector<std::uint16_t> other = table.Assign(night(2, 1.0f), kUnknownExposure);
+  const std::vector<std::uint16_t> again = table.Assign(night(1, 1.04f), kUnknownExposure);
+  ASSERT_EQ(first.size(), 16u);
+  for (std::size_t t = 0; t < first.size(); ++t) {
+    EXPECT_NE(other[t], first[t]) << "tile " << t;
+    EXPECT_EQ(again[t], first[t]) << "tile " << t;
+  }
+}
+
+// Colour is measured as a share of the light: the grain of a tinted ground,
+// brighter and darker in one hue, leaves no colour evidence, while a red
+// point on it does.
+TEST(PhotoEvidence, TheGrainOfATintedGroundIsNoColour) {
+  constexpr int kSide = 96;
+  TBitmap raster;
+  raster.SetSize(kSide, kSide, 24);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const float base = 60.0f + float(testing::SetHash(std::uint32_t(y * kSide + x)) % 80);
+      std::uint8_t* p = raster.MutableScanLine(y) + 3 * x;
+      p[0] = std::uint8_t(std::lround(base * 0.8f)), p[1] = std::uint8_t(std::lround(base * 0.95f));
+      p[2] = std::uint8_t(std::lround(base * 1.05f));
+    }
+  raster.MutableScanLine(48)[3 * 48 + 2] = 255;  // red, far above any grain
+  const TPhotoEvidence evidence = MeasureEvidence(raster);
+  int lightAbove = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) lightAbove += evidence.planes[kEvidenceLight].At(x, y) >= kEvidenceUnitsPerSpread;
+  EXPECT_GT(lightAbove, 100);  // the grain is light's texture
+  for (int c : {kEvidenceBlue, kEvidenceRed}) {
+    const TEvidencePlane& plane = evidence.planes[c];
+    for (int y = 0; y < plane.height; ++y)
+      for (int x = 0; x < plane.width; ++x) {
+        if (std::abs(x - 24) <= kEvidenceRing[c] && std::abs(y - 24) <= kEvidenceRing[c]) continue;  // the point's ring
+        EXPECT_LE(std::abs(int(plane.At(x, y))), kEvidenceUnitsPerSpread) << "channel " << c << " at " << x << "," << y;
+      }
+  }
+  EXPECT_EQ(evidence.planes[kEvidenceRed].At(24, 24), kEvidenceMax);
+}
+
+// Evidence refilled into the memory of a larger photo's is the evidence of
+// the new photo alone.
+TEST(PhotoEvidence, RefilledEvidenceEqualsFreshEvidence) {
+  namespace eval = testing::evaluation;
+  const auto decoded = [](const std::string& jpeg) {
+    TBitmap raster;
+    DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), raster);
+    return raster;
+  };
+  const TBitmap large = decoded(eval::TSet(331, 257, 3, 1).Jpeg(0, true));
+  const TBitmap small = decoded(eval::TSet(203, 161, 3, 2).Jpeg(0, true));
+  TPhotoEvidence refilled;
+  MeasureEvidence(large, refilled);
+  MeasureEvidence(small, refilled);
+  const TPhotoEvidence fresh = MeasureEvidence(small);
+  for (int c = 0; c < kEvidenceChannels; ++c) {
+    EXPECT_EQ(refilled.planes[c].width, fresh.planes[c].width);
+    EXPECT_EQ(refilled.planes[c].height, fresh.planes[c].height);
+    EXPECT_EQ(refilled.planes[c].units, fresh.planes[c].units) << "channel " << c;
+  }
+  EXPECT_EQ(refilled.levels, fresh.levels);
 }
 
 TEST(SpotDetector, PhotosOfAnotherSizeAreNotCounted) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/detect/WideLanes.h"
+
 namespace glintmend {
 
 namespace {
@@ -36,7 +38,7 @@ int RingRowBelow(int y, int height) {
 
 // The excess of each byte of `row` over the brightest of its 8 ring samples,
 // for the bytes whose ring lies inside the row. The plain loop vectorises.
-void InteriorExcess(const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
+GLINTMEND_WIDE_LANES void InteriorExcess(const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
                     const std::uint8_t* __restrict down, std::size_t begin, std::size_t end,
                     std::uint8_t* __restrict out) {
   constexpr std::size_t d = 3 * kRingRadius;

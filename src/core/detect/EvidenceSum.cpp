@@ -1,7 +1,10 @@
 #include "core/detect/EvidenceSum.h"
 
+#include "core/detect/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -14,14 +17,27 @@ namespace {
 constexpr int kShows = 2 * kEvidenceUnitsPerSpread;
 // Spots closer than this are one: a strong coloured defect's halo from
 // the halved colour resolution reaches this far.
-constexpr int kApart = 4;
-constexpr int kHaloReach = 12;
+constexpr int kApart = 8;
+constexpr int kHaloReach = 16;
 constexpr float kHaloRatio = 2.0f;
+constexpr int kHaloLevelRatio = 3;
 // The spread of a tile's sums never counts below this many units.
 constexpr float kMinSumSpread = 2.0f;
 
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
+
+// A sum of few clamped terms has heavier tails than the normal measure
+// that the threshold assumes: below kTermsForNormal terms the tile's spread
+// counts larger, as if the threshold rose by kFewTermsRise / sqrt(terms)
+// less that at kTermsForNormal.
+constexpr float kFewTermsRise = 4.0f;
+constexpr int kTermsForNormal = 17;
+float FewTermsAllowance(int terms, float threshold) {
+  const float rise = kFewTermsRise / std::sqrt(float(std::max(terms, 1))) -
+                     kFewTermsRise / std::sqrt(float(kTermsForNormal));
+  return 1.0f + std::max(rise, 0.0f) / threshold;
+}
 
 // The median of a tile's sums and their spread (from the median absolute
 // deviation), robust to the few spots among them.
@@ -67,10 +83,19 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts) {
   return level;
 }
 
+// A photo's terms added to a row's sums, each sum's largest term kept.
+GLINTMEND_WIDE_LANES void AddTerms(const std::int8_t* __restrict units, int count, std::int16_t* __restrict sums,
+                                   std::int8_t* __restrict largest) {
+  for (int x = 0; x < count; ++x) {
+    sums[x] = std::int16_t(std::clamp(int(sums[x]) + int(units[x]), -32768, 32767));
+    largest[x] = std::max(largest[x], units[x]);
+  }
+}
+
 // A photo's row counted where its light or colour shows a spot. Plain
 // arrays that do not overlap, each loop of one width of lane, so they
 // vectorise; `shows` is the row's scratch.
-void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
+GLINTMEND_WIDE_LANES void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
               const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict shows,
               std::uint16_t* __restrict photos, std::uint8_t* __restrict levels) {
   for (int x = 0; x < width; ++x) {
@@ -83,6 +108,54 @@ void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict
 
 }  // namespace
 
+// The robust sums gathered over the reach of one defect: demosaicing
+// shares a hot photosite with its neighbours, and 4:2:0 colour lands over
+// two or more colour pixels, so weights 1 2 1 across and down (16 in all;
+// at an edge the weights inside, scaled to 16) add what each pixel shows.
+// Kept in quarters, so a tile's values span little more than its sums.
+std::vector<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
+  std::vector<std::int32_t> out(sums.size());
+  if (width == 0 || height == 0) return out;
+  const std::size_t w = std::size_t(width);
+  // Three rows weighed across, by the row they came from modulo 3.
+  std::vector<std::int32_t> across(3 * w);
+  const auto weighAcross = [&](int y) {
+    const std::int16_t* s = sums.data() + std::size_t(y) * w;
+    const std::int8_t* l = largest.data() + std::size_t(y) * w;
+    std::int32_t* o = across.data() + std::size_t(y % 3) * w;
+    for (std::size_t x = 0; x < w; ++x) o[x] = std::int32_t(s[x]) - l[x];  // the robust sums first
+    if (w == 1) {
+      o[0] *= 4;
+      return;
+    }
+    const std::int32_t first = (2 * o[0] + o[1]) * 4 / 3, last = (o[w - 2] + 2 * o[w - 1]) * 4 / 3;
+    std::int32_t before = o[0];
+    for (std::size_t x = 1; x + 1 < w; ++x) {
+      const std::int32_t here = o[x];
+      o[x] = before + 2 * here + o[x + 1];
+      before = here;
+    }
+    o[0] = first, o[w - 1] = last;
+  };
+  weighAcross(0);
+  for (int y = 0; y < height; ++y) {
+    if (y + 1 < height) weighAcross(y + 1);  // into the slot of row y - 2, no longer needed
+    const std::int32_t* b = across.data() + std::size_t(y % 3) * w;
+    std::int32_t* o = out.data() + std::size_t(y) * w;
+    if (height == 1) {
+      for (std::size_t x = 0; x < w; ++x) o[x] = (4 * b[x] + 2) >> 2;
+    } else if (y == 0 || y + 1 == height) {
+      const std::int32_t* n = across.data() + std::size_t((y == 0 ? 1 : y - 1) % 3) * w;
+      for (std::size_t x = 0; x < w; ++x) o[x] = ((2 * b[x] + n[x]) * 4 / 3 + 2) >> 2;
+    } else {
+      const std::int32_t* a = across.data() + std::size_t((y - 1) % 3) * w;
+      const std::int32_t* c = across.data() + std::size_t((y + 1) % 3) * w;
+      for (std::size_t x = 0; x < w; ++x) o[x] = (a[x] + 2 * b[x] + c[x] + 2) >> 2;
+    }
+  }
+  return out;
+}
+
 float TEvidenceSpot::Strongest() const { return std::max({significance[0], significance[1], significance[2]}); }
 
 TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(height) {
@@ -91,7 +164,6 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
     p.width = (width + Scale(c) - 1) / Scale(c), p.height = (height + Scale(c) - 1) / Scale(c);
     p.sums.assign(std::size_t(p.width) * std::size_t(p.height), 0);
     p.largest.assign(p.sums.size(), kEvidenceMin);
-    p.second.assign(p.sums.size(), kEvidenceMin);
   }
   photos_.assign(std::size_t(width) * std::size_t(height), 0);
   levels_.assign(photos_.size(), 0);
@@ -105,6 +177,8 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
     if (in.width != sum.width || in.height != sum.height) return;
   }
   if (evidence.levels.size() != levels_.size()) return;
+  if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
+  for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TEvidencePlane& in = evidence.planes[c];
     TPlaneSum& sum = planes_[c];
@@ -113,15 +187,10 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
       const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
       std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
       std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
-      std::int8_t* second = sum.second.data() + std::size_t(y) * std::size_t(sum.width);
       for (int left = 0; left < sum.width; left += tile) {
         if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
         const int right = std::min(left + tile, sum.width);
-        for (int x = left; x < right; ++x) {
-          sums[x] = std::int16_t(std::clamp(int(sums[x]) + int(units[x]), -32768, 32767));
-          second[x] = std::max(second[x], std::min(largest[x], units[x]));
-          largest[x] = std::max(largest[x], units[x]);
-        }
+        AddTerms(units + left, right - left, sums + left, largest + left);
       }
     }
   }
@@ -148,35 +217,55 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
 }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize) const {
-  // Each tile's level and spread, per channel.
+  // Per channel: the robust sums gathered over a defect's reach, and each
+  // tile's level and spread of them, which decide; the plain sums' levels,
+  // which tell how far a spot reaches, only for the tiles asked.
+  std::vector<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
+  std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
   std::vector<int> values;
   std::vector<std::uint32_t> counts;
-  for (int c = 0; c < kEvidenceChannels; ++c) {
+  const auto tileValues = [&](int c, std::size_t t, bool plain) {
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
-    const int columns = (p.width + tile - 1) / tile, rows = (p.height + tile - 1) / tile;
-    for (int ty = 0; ty < rows; ++ty)
-      for (int tx = 0; tx < columns; ++tx) {
-        values.clear();
-        for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
-          for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x)
-            values.push_back(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x)));
-        levels[c].push_back(LevelOf(values, counts));
+    const int columns = (p.width + tile - 1) / tile;
+    const int tx = int(t % std::size_t(columns)), ty = int(t / std::size_t(columns));
+    values.clear();
+    for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
+      for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x) {
+        const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
+        values.push_back(plain ? p.Robust(i) : int(gathered[c][i]));
       }
+    return LevelOf(values, counts);
+  };
+  for (int c = 0; c < kEvidenceChannels; ++c) {
+    const TPlaneSum& p = planes_[c];
+    gathered[c] = p.Gathered();
+    const int tile = tileSize / Scale(c);
+    const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
+    for (std::size_t t = 0; t < tiles; ++t) {
+      TLevel level = tileValues(c, t, false);
+      level.spread *= FewTermsAllowance(t < terms_.size() ? terms_[t] : 0, threshold);
+      levels[c].push_back(level);
+    }
+    plainLevels[c].resize(tiles);
   }
-  const auto significance = [&](int c, int x, int y) {
+  const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0.0f;
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
-    const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
-    const float s =
-        (float(p.Robust(std::size_t(y) * std::size_t(p.width) + std::size_t(x))) - level.median) / level.spread;
+    const std::size_t t = std::size_t((y / tile) * columns + x / tile);
+    const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
+    if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
+    const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
+    const float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
     return std::max(s, 0.0f);
   };
+  const auto significance = [&](int c, int x, int y) { return measure(c, x, y, false); };
+  const auto plainSignificance = [&](int c, int x, int y) { return measure(c, x, y, true); };
   const auto lightSum = [&](int x, int y) {
-    return planes_[kEvidenceLight].Robust(std::size_t(y) * std::size_t(width_) + std::size_t(x));
+    return gathered[kEvidenceLight][std::size_t(y) * std::size_t(width_) + std::size_t(x)];
   };
 
   // Every pixel that stands out, at the photo's resolution.
@@ -199,26 +288,34 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         for (int x = left; x < right; ++x) {
-          if (p.Robust(row + std::size_t(x)) < cutoff) continue;
+          if (gathered[c][row + std::size_t(x)] < cutoff) continue;
           float s = significance(c, x, y);
           if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
           int px = x * Scale(c), py = y * Scale(c);
           if (Scale(c) == 2) {
-            // Where the light's sum is largest in the 2 x 2 it covers, or
-            // near it where the light stands out too: the colours' halved
-            // resolution smears a defect a pixel or two, its light stays.
-            const auto brightest = [&](int from, int to) {
-              int bx = px, by = py;
-              for (int dy = from; dy <= to; ++dy)
-                for (int dx = from; dx <= to; ++dx) {
-                  const int qx = px + dx, qy = py + dy;
-                  if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
-                    bx = qx, by = qy;
-                }
-              return std::pair{bx, by};
+            // The colour's centre between its neighbours (a parabola through
+            // the three sums each way), then the brightest light within a
+            // pixel of it: the colours' halved resolution smears a defect a
+            // pixel or two, its light stays.
+            const auto centre = [&](int at, int before, int after, int size) {
+              const float a = before >= 0 ? float(gathered[c][std::size_t(before)]) : 0.0f;
+              const float b = float(gathered[c][row + std::size_t(x)]);
+              const float d = after >= 0 ? float(gathered[c][std::size_t(after)]) : 0.0f;
+              const float curve = a - 2 * b + d;
+              float offset = before >= 0 && after >= 0 && curve < 0 ? (a - d) / (2 * curve) : 0.0f;
+              offset = std::clamp(offset, -0.5f, 0.5f);
+              return std::clamp(int(std::lround(2 * at + 0.5f + 2 * offset)), 0, size - 1);
             };
-            auto [bx, by] = brightest(-2, 3);
-            if (significance(kEvidenceLight, bx, by) < threshold / 2) std::tie(bx, by) = brightest(0, 1);
+            const std::size_t here = row + std::size_t(x), w = std::size_t(p.width);
+            const int cx = centre(x, x > 0 ? int(here - 1) : -1, x + 1 < p.width ? int(here + 1) : -1, width_);
+            const int cy = centre(y, y > 0 ? int(here - w) : -1, y + 1 < p.height ? int(here + w) : -1, height_);
+            int bx = cx, by = cy;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int qx = cx + dx, qy = cy + dy;
+                if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(bx, by))
+                  bx = qx, by = qy;
+              }
             px = bx, py = by;
             // A coloured defect lights the light a little too: the two
             // together, as one normal measure.
@@ -240,39 +337,44 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (int dy = -kApart; dy <= kApart && !near; ++dy)
       for (int dx = -kApart; dx <= kApart && !near; ++dx) near = taken.count(key(s.x + dx, s.y + dy)) > 0;
     if (near) continue;
-    // The halo of a strong coloured defect: JPEG's colour blocks smear it
-    // over 16 x 16 pixels.
+    // The photos that show it, and the most it stood out in them.
+    int photos = 0, levels = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = s.x + dx, y = s.y + dy;
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+          const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+          photos = std::max(photos, int(photos_[i]));
+          levels = std::max(levels, int(levels_[i]));
+        }
+      }
+    // The halo of a strong defect: JPEG's colour blocks smear it over
+    // 16 x 16 pixels. Its evidence is clamped in each photo, so a halo is
+    // told by its levels too: a third of the defect's or less.
     const bool halo = std::any_of(spots.begin(), spots.end(), [&](const TEvidenceSpot& spot) {
       return std::abs(spot.x - s.x) <= kHaloReach && std::abs(spot.y - s.y) <= kHaloReach &&
-             spot.Strongest() >= kHaloRatio * s.significance;
+             (spot.Strongest() >= kHaloRatio * s.significance ||
+              (spot.Strongest() >= s.significance && spot.levels >= kHaloLevelRatio * levels));
     });
     if (halo) continue;
     taken.insert(key(s.x, s.y));
     TEvidenceSpot spot;
     spot.x = s.x, spot.y = s.y;
+    spot.photos = photos, spot.levels = levels;
     for (int c = 0; c < kEvidenceChannels; ++c) {
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
           spot.significance[c] =
               std::max(spot.significance[c], significance(c, s.x / Scale(c) + dx, s.y / Scale(c) + dy));
     }
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = s.x + dx, y = s.y + dy;
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-          const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
-          spot.photos = std::max(spot.photos, int(photos_[i]));
-          spot.levels = std::max(spot.levels, int(levels_[i]));
-        }
-      }
     // How far the light's evidence reaches: a third of the peak's, or half
     // the threshold.
-    const float peak = significance(kEvidenceLight, s.x, s.y);
+    const float peak = plainSignificance(kEvidenceLight, s.x, s.y);
     const float reachLevel = std::max(threshold / 2, peak / 3);
     if (peak >= reachLevel)
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
-          if (significance(kEvidenceLight, s.x + dx, s.y + dy) >= reachLevel)
+          if (plainSignificance(kEvidenceLight, s.x + dx, s.y + dy) >= reachLevel)
             spot.radius = std::max({spot.radius, std::abs(dx), std::abs(dy)});
     spots.push_back(spot);
   }

@@ -19,9 +19,11 @@ struct TEvidenceSpot {
   float Strongest() const;
 };
 
-// The evidence of many photos, summed per pixel and channel. Memory: for
-// each photo pixel, 2 bytes of light, 2 of photo count and 1 of colour
-// (2 bytes per colour plane pixel), whatever the number of photos.
+// The evidence of many photos, summed per pixel and channel. Memory, whatever
+// the number of photos: per photo pixel 3 bytes of light (its sum and its
+// largest term), 2 of photo count and 1 of levels; per colour plane pixel 3
+// (a quarter of a photo pixel each). While the spots are judged, 4 bytes
+// more per photo pixel and per colour plane pixel hold the gathered sums.
 class TEvidenceSum {
  public:
   TEvidenceSum() = default;
@@ -32,26 +34,29 @@ class TEvidenceSum {
   // adds nothing new. Its photo count counts everywhere.
   void Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns);
 
-  // The spots whose sum in some channel stands out by `threshold` spreads
-  // of the sums of their tile, shown in at least `minPhotos` photos,
-  // strongest first, at least 5 pixels apart.
+  // The spots whose sum in some channel, gathered over a defect's reach,
+  // stands out by `threshold` spreads of the same sums of their tile (a
+  // tile that counted few photos has a wider spread), shown in at least
+  // `minPhotos` photos, strongest first, the halos of stronger spots left out.
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
 
   // Bytes held per photo pixel.
-  static constexpr double kBytesPerPixel = 4 + 2 + 1 + 2 * 4 / 4.0;
+  static constexpr double kBytesPerPixel = 3 + 2 + 1 + 2 * 3 / 4.0;
 
  private:
-  // Per pixel, the sum and its two largest terms: the sum is judged without
-  // them, so two photos whose stars or glints meet by chance prove nothing.
+  // Per pixel, the sum and its largest term: the sum is judged without it,
+  // so one photo's star or glint there proves nothing.
   struct TPlaneSum {
     int width = 0, height = 0;
     std::vector<std::int16_t> sums;
-    std::vector<std::int8_t> largest, second;
-    int Robust(std::size_t i) const { return int(sums[i]) - largest[i] - second[i]; }
+    std::vector<std::int8_t> largest;
+    int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
+    std::vector<std::int32_t> Gathered() const;
   };
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
   std::vector<std::uint16_t> photos_;
+  std::vector<std::uint16_t> terms_;  // per tile, the photos whose evidence counted there
   std::vector<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/detect/WideLanes.h"
+
 namespace glintmend {
 
 namespace {
@@ -15,6 +17,13 @@ constexpr int kSpreadFloor[kEvidenceChannels] = {6, 12, 12};
 // excess of plain noise.
 constexpr int kRangeToSpreadEighths = 5;
 
+// The light of a 2 x 2 at mid grey, and the light below which colour
+// counts less (it would be noise over the darkest ground).
+constexpr int kMidGreySum = 4 * 4 * 128, kDarkSum = 4 * 4 * 16;
+
+// Halves away from zero, in plain lanes (lround is a call).
+inline std::int16_t Rounded(float v) { return std::int16_t(v + (v < 0 ? -0.5f : 0.5f)); }
+
 // A plane of values before the evidence is taken, row by row.
 struct TValues {
   int width = 0, height = 0;
@@ -22,9 +31,39 @@ struct TValues {
   const std::int16_t* Row(int y) const { return v.data() + std::size_t(y) * std::size_t(width); }
 };
 
-// Light as R + 2G + B; blue and red as 4B or 4R less the light, summed
-// over 2 x 2 pixels (one more row or column repeated at an odd edge). One
-// pass over the raster; the planes keep their memory from photo to photo.
+// A row's colour as shares of its light, from the 2 x 2 sums: shade and
+// the grain of a tinted ground (brighter and darker in one hue) leave it
+// flat. In the units of the halved 2 x 2 sum at mid grey. Plain arrays, so
+// it vectorises.
+GLINTMEND_WIDE_LANES void SharesOfRow(const std::int32_t* __restrict lightSums, const std::int32_t* __restrict blueSums,
+                 const std::int32_t* __restrict redSums, int count, std::int16_t* __restrict blue,
+                 std::int16_t* __restrict red) {
+  for (int x = 0; x < count; ++x) {
+    const float perLight = float(kMidGreySum / 2) / float(lightSums[x] + kDarkSum);
+    blue[x] = Rounded(float(4 * blueSums[x] - lightSums[x]) * perLight);
+    red[x] = Rounded(float(4 * redSums[x] - lightSums[x]) * perLight);
+  }
+}
+
+GLINTMEND_WIDE_LANES void LightOfRow(const std::uint8_t* __restrict bgr, int width, std::int16_t* __restrict light) {
+  for (int x = 0; x < width; ++x) light[x] = std::int16_t(bgr[3 * x] + 2 * bgr[3 * x + 1] + bgr[3 * x + 2]);
+}
+
+// Each 2 x 2's sums of light, blue and red, from two rows.
+GLINTMEND_WIDE_LANES void SumsOfPairs(const std::uint8_t* __restrict p0, const std::uint8_t* __restrict p1,
+                                      const std::int16_t* __restrict l0, const std::int16_t* __restrict l1, int pairs,
+                                      std::int32_t* __restrict lightSums, std::int32_t* __restrict blueSums,
+                                      std::int32_t* __restrict redSums) {
+  for (int x = 0; x < pairs; ++x) {
+    lightSums[x] = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
+    blueSums[x] = p0[6 * x] + p0[6 * x + 3] + p1[6 * x] + p1[6 * x + 3];
+    redSums[x] = p0[6 * x + 2] + p0[6 * x + 5] + p1[6 * x + 2] + p1[6 * x + 5];
+  }
+}
+
+// Light as R + 2G + B; blue and red as 4B or 4R less the light over 2 x 2
+// pixels (one more row or column repeated at an odd edge), as shares of
+// the light. The planes keep their memory from photo to photo.
 void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) {
   const int w = raster.Width(), h = raster.Height();
   const int hw = (w + 1) / 2, hh = (h + 1) / 2;
@@ -34,26 +73,27 @@ void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) 
     colour->width = hw, colour->height = hh;
     colour->v.resize(std::size_t(hw) * std::size_t(hh));
   }
+  std::vector<std::int32_t> sums(3 * std::size_t(hw));
+  std::int32_t* lightSums = sums.data();
+  std::int32_t* blueSums = lightSums + hw;
+  std::int32_t* redSums = blueSums + hw;
   for (int y = 0; y < hh; ++y) {
-    const std::uint8_t* r0 = raster.ScanLine(2 * y);
-    const std::uint8_t* r1 = raster.ScanLine(std::min(2 * y + 1, h - 1));
-    std::int16_t* l0 = light.v.data() + std::size_t(2 * y) * std::size_t(w);
-    std::int16_t* l1 = light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w);
-    std::int16_t* b = blue.v.data() + std::size_t(y) * std::size_t(hw);
-    std::int16_t* r = red.v.data() + std::size_t(y) * std::size_t(hw);
-    for (int x = 0; x < hw; ++x) {
-      const std::size_t a = std::size_t(2 * x), c = std::size_t(std::min(2 * x + 1, w - 1));
-      const auto lightOf = [](const std::uint8_t* p) { return p[0] + 2 * p[1] + p[2]; };
-      const int l0a = lightOf(r0 + 3 * a), l0c = lightOf(r0 + 3 * c);
-      const int l1a = lightOf(r1 + 3 * a), l1c = lightOf(r1 + 3 * c);
-      l0[a] = std::int16_t(l0a), l0[c] = std::int16_t(l0c), l1[a] = std::int16_t(l1a), l1[c] = std::int16_t(l1c);
-      const int lightSum = l0a + l0c + l1a + l1c;
-      const int blueSum = r0[3 * a] + r0[3 * c] + r1[3 * a] + r1[3 * c];
-      const int redSum = r0[3 * a + 2] + r0[3 * c + 2] + r1[3 * a + 2] + r1[3 * c + 2];
-      // Halved so the sums stay within 16 bits.
-      b[x] = std::int16_t((4 * blueSum - lightSum) / 2);
-      r[x] = std::int16_t((4 * redSum - lightSum) / 2);
+    const std::uint8_t* rows[2] = {raster.ScanLine(2 * y), raster.ScanLine(std::min(2 * y + 1, h - 1))};
+    std::int16_t* lights[2] = {light.v.data() + std::size_t(2 * y) * std::size_t(w),
+                               light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w)};
+    for (int k = 0; k < 2; ++k) LightOfRow(rows[k], w, lights[k]);
+    const std::uint8_t *p0 = rows[0], *p1 = rows[1];
+    const std::int16_t *l0 = lights[0], *l1 = lights[1];
+    const int pairs = w / 2;
+    SumsOfPairs(p0, p1, l0, l1, pairs, lightSums, blueSums, redSums);
+    if (pairs < hw) {  // an odd width: the last column twice
+      const int a = w - 1;
+      lightSums[pairs] = 2 * (l0[a] + l1[a]);
+      blueSums[pairs] = 2 * (p0[3 * a] + p1[3 * a]);
+      redSums[pairs] = 2 * (p0[3 * a + 2] + p1[3 * a + 2]);
     }
+    SharesOfRow(lightSums, blueSums, redSums, hw, blue.v.data() + std::size_t(y) * std::size_t(hw),
+                red.v.data() + std::size_t(y) * std::size_t(hw));
   }
 }
 
@@ -68,7 +108,7 @@ int Inside(int i, int reach, int size) {
 // the brightest) for x in [begin, end), the ring inside the row, and the
 // ring's range without its brightest sample, which tells the texture right
 // there (a cell's spread mixes sky and land at a horizon). Vectorises.
-void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
+GLINTMEND_WIDE_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
   // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
@@ -99,7 +139,7 @@ void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int1
 // A row's excess in units of the local spread: the larger of its cell's
 // and its ring's, clamped and rounded (halves up). Plain arithmetic over
 // plain arrays, so it vectorises.
-void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
+GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
                 const std::int16_t* __restrict cellSpread, int floor, int width, std::int8_t* __restrict out) {
   for (int x = 0; x < width; ++x) {
     const int ring = (int(ringRange[x]) * kRangeToSpreadEighths) >> 3;
@@ -113,13 +153,26 @@ void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __res
   }
 }
 
+// Adds a row's excess, without its sign, to the sums of the columns.
+GLINTMEND_WIDE_LANES void AddMagnitudes(const std::int16_t* __restrict excess, int width,
+                                        std::int16_t* __restrict sums) {
+  for (int x = 0; x < width; ++x) sums[x] = std::int16_t(sums[x] + std::abs(excess[x]));
+}
+
+// A row's excess shifted right by `shift`, from 0 to 255.
+GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int width, int shift,
+                                      std::uint8_t* __restrict levels) {
+  for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
+}
+
 // `levels`, when given, gets each pixel's excess shifted right by
 // `levelShift` (at least 0, at most 255).
-TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std::uint8_t>* levels = nullptr,
-                        int levelShift = 0) {
+void Evidence(const TValues& values, int d, int floor, TEvidencePlane& plane,
+              std::vector<std::uint8_t>* levels = nullptr, int levelShift = 0) {
   const int w = values.width, h = values.height;
-  TEvidencePlane plane{w, h, std::vector<std::int8_t>(std::size_t(w) * std::size_t(h))};
-  if (w == 0 || h == 0) return plane;
+  plane.width = w, plane.height = h;
+  plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
+  if (w == 0 || h == 0) return;
   const int cellColumns = (w + kCell - 1) / kCell;
   std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
   std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
@@ -140,12 +193,9 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       // Summed down the cell's rows first (8 of at most 4080 each), across
       // its columns after.
-      for (int x = 0; x < w; ++x)
-        columnSum[std::size_t(x)] = std::int16_t((k ? columnSum[std::size_t(x)] : 0) + std::abs(out[x]));
-      if (levels) {
-        std::uint8_t* level = levels->data() + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w; ++x) level[x] = std::uint8_t(std::min(std::max(int(out[x]), 0) >> levelShift, 255));
-      }
+      if (k == 0) std::fill(columnSum.begin(), columnSum.end(), std::int16_t(0));
+      AddMagnitudes(out, w, columnSum.data());
+      if (levels) LevelsOfRow(out, w, levelShift, levels->data() + std::size_t(y) * std::size_t(w));
     }
     for (int c = 0; c < cellColumns; ++c)
       for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
@@ -164,11 +214,10 @@ TEvidencePlane Evidence(const TValues& values, int d, int floor, std::vector<std
       UnitsOfRow(in, ringRange, cellSpread.data(), floor, w, out);
     }
   }
-  return plane;
 }
 
 // Adds a row of colour levels to the light's, at most 255.
-void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
+GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
   for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
 }
 
@@ -176,7 +225,15 @@ void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* _
 
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   TPhotoEvidence evidence;
-  if (raster.Empty() || raster.BitsPerPixel() != 24) return evidence;
+  MeasureEvidence(raster, evidence);
+  return evidence;
+}
+
+void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& evidence) {
+  if (raster.Empty() || raster.BitsPerPixel() != 24) {
+    evidence = TPhotoEvidence{};
+    return;
+  }
   // Kept for the thread's next photo: fresh pages cost as much as filling them.
   thread_local TValues values[kEvidenceChannels];
   thread_local std::vector<std::uint8_t> colourLevels[2], colourRow;
@@ -184,25 +241,26 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   const int w = raster.Width(), h = raster.Height();
-  evidence.levels.assign(std::size_t(w) * std::size_t(h), 0);
+  evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
   for (auto& plane : colourLevels) plane.resize(values[kEvidenceBlue].v.size());
-  evidence.planes[kEvidenceLight] = Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
-                                             kSpreadFloor[kEvidenceLight], &evidence.levels, 2);
-  evidence.planes[kEvidenceBlue] =
-      Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue], &colourLevels[0], 3);
-  evidence.planes[kEvidenceRed] =
-      Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed], &colourLevels[1], 3);
+  Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight],
+           evidence.planes[kEvidenceLight], &evidence.levels, 2);
+  Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue],
+           evidence.planes[kEvidenceBlue], &colourLevels[0], 3);
+  Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed],
+           evidence.planes[kEvidenceRed], &colourLevels[1], 3);
   const int hw = values[kEvidenceBlue].width;
   colourRow.resize(2 * std::size_t(hw));
+  std::uint8_t* row = colourRow.data();  // not the thread's slot in the loop
   for (int y = 0; y < h; ++y) {
     std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);
-    const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
-    const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
-    for (int x = 0; x < hw; ++x)
-      colourRow[std::size_t(2 * x)] = colourRow[std::size_t(2 * x + 1)] = std::max(blue[x], red[x]);
-    AddLevels(colourRow.data(), w, level);
+    if (y % 2 == 0) {
+      const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
+      const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
+      for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
+    }
+    AddLevels(row, w, level);
   }
-  return evidence;
 }
 
 }  // namespace glintmend

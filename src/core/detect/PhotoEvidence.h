@@ -9,9 +9,10 @@ namespace glintmend {
 // What one photo says about a defect at each pixel: by how much the pixel
 // stands out of its surroundings, measured against the spread of the
 // texture around it. Kept for light and for two colour differences (blue
-// and red against the light), the colours at half resolution, as JPEG
-// photos carry them; a defect that no single photo shows clearly adds up
-// over many.
+// and red against the light, as shares of the light, so shade and the grain
+// of a tinted ground leave them flat), the colours at half resolution, as
+// JPEG photos carry them; a defect that no single photo shows clearly adds
+// up over many.
 struct TEvidencePlane {
   int width = 0, height = 0;
   // Per pixel, row by row: the excess over the robust level of the ring of
@@ -35,8 +36,10 @@ struct TPhotoEvidence {
   std::vector<std::uint8_t> levels;
 };
 
-// The evidence of a 24-bit raster (empty for any other).
+// The evidence of a 24-bit raster (empty for any other); the second form
+// refills `into`, reusing its memory.
 TPhotoEvidence MeasureEvidence(const TBitmap& raster);
+void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& into);
 
 // The ring's distance in each plane's pixels: a spot up to 5 photo pixels
 // across is seen whole, and the colours' spread by halved resolution too.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/detect/WideLanes.h"
+
 namespace glintmend {
 
 namespace {
@@ -26,6 +28,14 @@ constexpr float kSameShare = 0.03f;
 // this closely.
 constexpr float kFlatLevels = 1.5f;
 constexpr float kSameCorrelation = 0.9f;
+// Near-identical cells with structure follow each other at least this
+// closely (a tripod series does, rounding and grain aside).
+constexpr float kNearSameCorrelation = 0.5f;
+
+// A frame's blocks are means of thousands of pixels: rounding and grain
+// move them by far less than a cell's, so dim frames of two night scenes
+// differ by more than this.
+constexpr float kSameFrameLevels = 0.75f;
 
 // A frame past the list, like no other.
 constexpr std::uint16_t kFrameOfItsOwn = 0xFFFF;
@@ -129,7 +139,10 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
     for (std::size_t i = 0; i < kept.size(); ++i)
       if (kept[i]) sum += difference(i), ++count;
     const float tolerance = kSameLevels + kSameShare * level;
-    if (count > 0 && sum / float(count) <= tolerance) return sum / float(count) / tolerance;
+    // Where the tile has structure its pattern must recur too: dim tiles of
+    // two night scenes differ by less than the tolerance, not in pattern.
+    const bool samePattern = flat || Correlation(t.cells, scene.cells, kept) >= kNearSameCorrelation;
+    if (count > 0 && sum / float(count) <= tolerance && samePattern) return sum / float(count) / tolerance;
   }
   if (flat) return std::nullopt;
   float correlation = Correlation(t.cells, scene.cells, t.present);
@@ -145,6 +158,12 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
   return std::nullopt;
 }
 
+// A row's bytes added to their sums (at most 4 rows of 255 each).
+GLINTMEND_WIDE_LANES void AddRow(const std::uint8_t* __restrict row, std::size_t bytes,
+                                 std::uint16_t* __restrict sums) {
+  for (std::size_t i = 0; i < bytes; ++i) sums[i] = std::uint16_t(sums[i] + row[i]);
+}
+
 }  // namespace
 
 TCellMeans MeasureCells(const TBitmap& raster) {
@@ -154,27 +173,23 @@ TCellMeans MeasureCells(const TBitmap& raster) {
   result.columns = (width + kCellSize - 1) / kCellSize;
   result.rows = (height + kCellSize - 1) / kCellSize;
   result.means.resize(std::size_t(result.columns) * std::size_t(result.rows));
-  std::vector<std::uint32_t> sums(std::size_t(result.columns));
   const std::size_t cellBytes = kCellSize * 3, rowBytes = std::size_t(width) * 3;
+  // The rows taken of a cell row summed byte by byte first (plain lanes),
+  // then each cell's bytes.
+  std::vector<std::uint16_t> columnSums(rowBytes);
   for (int cellRow = 0; cellRow < result.rows; ++cellRow) {
-    std::fill(sums.begin(), sums.end(), 0u);
+    std::fill(columnSums.begin(), columnSums.end(), std::uint16_t(0));
     const int top = cellRow * kCellSize, bottom = std::min(top + kCellSize, height);
     int rowsTaken = 0;
-    for (int y = top; y < bottom; y += 2, ++rowsTaken) {
-      const std::uint8_t* row = raster.ScanLine(y);
-      for (int column = 0; column < result.columns; ++column) {
-        const std::size_t begin = std::size_t(column) * cellBytes;
-        const std::size_t end = std::min(begin + cellBytes, rowBytes);
-        std::uint32_t sum = 0;
-        for (std::size_t i = begin; i < end; ++i) sum += row[i];
-        sums[std::size_t(column)] += sum;
-      }
-    }
+    for (int y = top; y < bottom; y += 2, ++rowsTaken) AddRow(raster.ScanLine(y), rowBytes, columnSums.data());
     for (int column = 0; column < result.columns; ++column) {
-      const int cellWidth = std::min(kCellSize, width - column * kCellSize);
-      const std::uint32_t count = std::uint32_t(rowsTaken * cellWidth * 3);
+      const std::size_t begin = std::size_t(column) * cellBytes;
+      const std::size_t end = std::min(begin + cellBytes, rowBytes);
+      std::uint32_t sum = 0;
+      for (std::size_t i = begin; i < end; ++i) sum += columnSums[i];
+      const std::uint32_t count = std::uint32_t(rowsTaken) * std::uint32_t(end - begin);
       result.means[std::size_t(cellRow) * std::size_t(result.columns) + std::size_t(column)] =
-          std::uint8_t((sums[std::size_t(column)] + count / 2) / count);
+          std::uint8_t((sum + count / 2) / count);
     }
   }
   return result;
@@ -282,7 +297,7 @@ std::uint16_t TSceneTable::FrameOf(const TCellMeans& cells) {
     const float otherLevel = blocks > 0 ? otherSum / float(blocks) : 0;
     const float gain = (level + 1.0f) / (otherLevel + 1.0f);
     if (gain > kSameGain || gain < 1.0f / kSameGain) continue;
-    const float tolerance = kSameLevels + kSameShare * std::max(level, otherLevel);
+    const float tolerance = kSameFrameLevels + kSameShare * std::max(level, otherLevel);
     int agree = 0;
     for (std::size_t i = 0; i < frame.size(); ++i)
       if (counts[i] > 0 && std::abs(frame[i] - gain * other[i]) <= tolerance) ++agree;

@@ -69,6 +69,12 @@ int LeastWForExcess(int excess) {
 TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds,
                             const TDetectorSettings& settings) {
   TPhotoFindings findings;
+  AnalysePhoto(raster, exposureSeconds, settings, findings);
+  return findings;
+}
+
+void AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds, const TDetectorSettings& settings,
+                  TPhotoFindings& findings) {
   findings.width = raster.Width();
   findings.height = raster.Height();
   findings.exposure = ExposureClass(exposureSeconds);
@@ -76,8 +82,7 @@ TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposur
   const TBitmap& bgr = raster.BitsPerPixel() == 24 ? raster : converted;
   findings.points = FindBrightPoints(bgr, settings.minExcess, settings.maxPointsPerPhoto);
   findings.cells = MeasureCells(bgr);
-  findings.evidence = MeasureEvidence(bgr);
-  return findings;
+  MeasureEvidence(bgr, findings.evidence);
 }
 
 TSpotDetector::TSpotDetector(TDetectorSettings settings) : settings_(settings) {}

@@ -40,6 +40,9 @@ struct TPhotoFindings {
 // Exif data, when it has them.
 TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds,
                             const TDetectorSettings& settings = {});
+// The same into `findings`, reusing their memory (a batch, photo after photo).
+void AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds, const TDetectorSettings& settings,
+                  TPhotoFindings& findings);
 
 // A spot that looks like a sensor defect.
 struct TSpotCandidate {
@@ -78,7 +81,7 @@ struct TSpotCandidate {
 //
 // Beside these bright points, each photo's evidence at every pixel (see
 // PhotoEvidence.h) is summed over the photos, a scene seen before in a tile
-// adding nothing there; a pixel whose sum, without its two largest terms,
+// adding nothing there; a pixel whose sum, without its largest term,
 // stands out of the sums of its tile by minSignificance spreads is a
 // defect too, however faint in each photo. Its W grows with how far it
 // stands out and with its colour, as compression rings around it.

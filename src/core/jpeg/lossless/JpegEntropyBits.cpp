@@ -55,13 +55,30 @@ TBitReader::TState TBitReader::TState::FilledByBytes(TState s) {
   return s;
 }
 
+void TBitWriter::PutWord() {
+  pending_ -= 32;
+  const std::uint32_t word = std::uint32_t(buffer_ >> pending_);
+  buffer_ &= (std::uint64_t(1) << pending_) - 1;
+  const std::uint32_t inverted = ~word;
+  if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {  // no byte is 0xFF
+    const std::uint32_t stored = __builtin_bswap32(word);
+    const std::size_t size = out_.size();
+    out_.resize(size + 4);
+    std::memcpy(out_.data() + size, &stored, 4);
+    return;
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) PutByte(std::uint8_t(word >> shift));
+}
+
 void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to) {
+  Flush();
   if (from >= to) return;
   // Up to the next whole byte of the data.
   if (from % 8) {
     const int head = int(std::min<std::size_t>(8 - from % 8, to - from));
     const int shift = int(8 - from % 8) - head;
     Put(std::uint32_t(data.Byte(from / 8) >> shift), head);
+    Flush();
     from += std::size_t(head);
     if (from == to) return;  // within one byte: the tail below would add its bits again
   }
@@ -89,7 +106,7 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
             o += 8;
             in += 8;
             i += 8;
-            buffer_ = std::uint32_t(word & ((1ull << pending_) - 1));
+            buffer_ = word & ((1ull << pending_) - 1);
             continue;
           }
         }
@@ -109,17 +126,21 @@ void TBitWriter::Copy(const TEntropyData& data, std::size_t from, std::size_t to
     out_.resize(std::size_t(o - out_.data()));
   }
   if (to % 8) Put(std::uint32_t(data.Byte(last) >> (8 - to % 8)), int(to % 8));
+  Flush();
 }
 
 void TBitWriter::Begin(const TEntropyData& data, std::size_t position) {
   const std::span<const std::uint8_t> stuffed = data.Stuffed();
   out_.insert(out_.end(), stuffed.begin(), stuffed.begin() + std::ptrdiff_t(data.StuffedOffset(position / 8)));
   if (position % 8) Put(data.Byte(position / 8) >> (8 - position % 8), int(position % 8));
+  Flush();
 }
 
 bool TBitWriter::FinishInStep(const TEntropyData& data, std::size_t position) {
+  Flush();
   if (pending_ != int(position % 8)) return false;
   if (position % 8) Put(data.Byte(position / 8), int(8 - position % 8));
+  Flush();
   const std::span<const std::uint8_t> stuffed = data.Stuffed();
   out_.insert(out_.end(), stuffed.begin() + std::ptrdiff_t(data.StuffedOffset((position + 7) / 8)), stuffed.end());
   return true;

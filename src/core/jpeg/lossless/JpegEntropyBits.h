@@ -105,7 +105,9 @@ class TBitReader {
   TState state_;
 };
 
-// Appends bits to a byte vector, stuffing a 0x00 after every 0xFF.
+// Appends bits to a byte vector, stuffing a 0x00 after every 0xFF. Whole
+// bytes may wait in the writer: they are all in the vector after Copy,
+// Begin, FinishInStep, PadWithOnes and Flush.
 class TBitWriter {
  public:
   explicit TBitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -114,13 +116,7 @@ class TBitWriter {
   void Put(std::uint32_t bits, int count) {
     buffer_ = (buffer_ << count) | (bits & ((1u << count) - 1));
     pending_ += count;
-    while (pending_ >= 8) {
-      pending_ -= 8;
-      const std::uint8_t byte = std::uint8_t(buffer_ >> pending_);
-      out_.push_back(byte);
-      if (byte == 0xFF) out_.push_back(0x00);
-    }
-    buffer_ &= (1u << pending_) - 1;
+    if (pending_ >= 32) PutWord();
   }
   // Data bits [from, to).
   void Copy(const TEntropyData& data, std::size_t from, std::size_t to);
@@ -133,15 +129,28 @@ class TBitWriter {
   // of its bytes as they are, and true; else nothing, and false.
   bool FinishInStep(const TEntropyData& data, std::size_t position);
   // Bits waiting for their byte to fill (0 to 7).
-  int Pending() const { return pending_; }
+  int Pending() const { return pending_ % 8; }
   // Fills the last byte with 1 bits, as an interval ends.
   void PadWithOnes() {
-    if (pending_) Put(0xFF, 8 - pending_);
+    if (pending_ % 8) Put(0xFF, 8 - pending_ % 8);
+    Flush();
+  }
+  // Every whole byte into the vector.
+  void Flush() {
+    for (; pending_ >= 8; pending_ -= 8) PutByte(std::uint8_t(buffer_ >> (pending_ - 8)));
+    buffer_ &= (1u << pending_) - 1;
   }
 
  private:
+  void PutByte(std::uint8_t byte) {
+    out_.push_back(byte);
+    if (byte == 0xFF) out_.push_back(0x00);
+  }
+  // The oldest 32 of 32 to 55 pending bits, four bytes at once.
+  void PutWord();
+
   std::vector<std::uint8_t>& out_;
-  std::uint32_t buffer_ = 0;
+  std::uint64_t buffer_ = 0;  // pending_ bits at the bottom, zeros above
   int pending_ = 0;
 };
 

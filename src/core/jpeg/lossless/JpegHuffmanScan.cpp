@@ -12,6 +12,7 @@
 #include "core/jpeg/lossless/JpegScanTranscode.h"
 #include "core/jpeg/lossless/JpegTableSwap.h"
 #include "core/jpeg/lossless/JpegWindowRepair.h"
+#include "core/jpeg/lossless/JpegZeroedArray.h"
 
 namespace glintmend {
 
@@ -29,12 +30,27 @@ struct TReadMcu {
 };
 
 // The scan's MCUs that the windows hold, and the one after each window row
-// (the first MCU after a changed one may need its DC difference again).
+// (the first MCU after a changed one may need its DC difference again); of
+// a window over the whole picture, those holding covered blocks and the
+// one after each.
 std::vector<std::size_t> McusToRead(const TJpegFrame& frame, const TMcuLayout& layout,
                                     const std::vector<TRepairGroup>& groups) {
   std::vector<std::size_t> mcus;
   const TJpegComponent& single = frame.components[std::size_t(layout.slots[0].component)];
   for (const TRepairGroup& g : groups) {
+    if (CoversPicture(frame, g.window)) {
+      // Repaired in the picture decoded from the file: the MCUs under the squares.
+      const int w = layout.interleaved ? frame.IMcuWidth() : 8 * single.pixelsPerColumn;
+      const int h = layout.interleaved ? frame.IMcuHeight() : 8 * single.pixelsPerRow;
+      for (const TSpotRect& s : g.squares)
+        for (int row = s.top / h; !s.Empty() && row <= (s.bottom - 1) / h; ++row)
+          for (int column = s.left / w; column <= (s.right - 1) / w; ++column) {
+            const std::size_t mcu = std::size_t(row) * std::size_t(layout.columns) + std::size_t(column);
+            mcus.push_back(mcu);
+            if (mcu + 1 < layout.Count()) mcus.push_back(mcu + 1);
+          }
+      continue;
+    }
     int left = g.window.column, top = g.window.row, right = g.window.Right(), bottom = g.window.Bottom();
     if (!layout.interleaved) {
       left *= single.h;
@@ -72,7 +88,7 @@ struct TScanReading {
   std::size_t blockValues = 0;
   std::vector<std::size_t> wanted;  // MCU numbers, in order
   std::vector<TReadMcu> read;       // one for each wanted MCU
-  std::vector<JCOEF> coefficients;  // blockValues for each wanted MCU
+  TZeroedArray<JCOEF> coefficients;  // blockValues for each wanted MCU
   std::vector<TEntropyData> data;   // by interval, those read
   // Codes noted while reading (those that may be lengthened), by interval.
   const TMcuCoder::TWatched* watched = nullptr;
@@ -101,7 +117,7 @@ struct TScanReading {
   // False where the data do not decode or hold fill bytes.
   bool Read(std::span<const std::uint8_t> file, const TJpegScan& scan) {
     read.assign(wanted.size(), {});
-    coefficients.assign(wanted.size() * blockValues, 0);
+    coefficients = TZeroedArray<JCOEF>(wanted.size() * blockValues);
     data.resize(scan.intervals.size());
     found.assign(scan.intervals.size(), {});
     for (std::size_t k = 0; k < wanted.size();) {
@@ -482,8 +498,6 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
     return false;
 
   const std::vector<TRepairGroup> groups = PlanRepairGroups(frame, spots);
-  std::vector<TCoefficientWindow> windows;
-  for (const TRepairGroup& g : groups) windows.push_back(MakeCoefficientWindow(frame, g.window));
   const TMcuCoder::TWatched lengthenable = LengthenableSymbols(*cinfo, tables);
   if (!lengthenable.empty()) scan.watched = &lengthenable;
   scan.wanted = McusToRead(frame, layout, groups);
@@ -493,20 +507,29 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
 
   // Repair the windows, and put the changed blocks back into their MCUs.
   std::size_t changed = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t c = 0; c < windows[g].components.size(); ++c) {
-      TBlockGrid& grid = windows[g].components[c];
-      for (int row = grid.row0; row < grid.row0 + grid.rows; ++row)
-        for (int column = grid.column0; column < grid.column0 + grid.columns; ++column)
-          std::copy_n(scan.Block(int(c), row, column), 64, grid.Block(row, column));
+  for (const TRepairGroup& group : groups) {
+    std::vector<TChangedBlock> blocks;
+    if (CoversPicture(frame, group.window)) {
+      // The file holds the scan's coefficients as they were read.
+      blocks = RepairInPicture(frame, group, file, [&scan](int c, int row, int column) {
+        return scan.Block(c, row, column);
+      });
+    } else {
+      TCoefficientWindow window = MakeCoefficientWindow(frame, group.window);
+      for (std::size_t c = 0; c < window.components.size(); ++c) {
+        TBlockGrid& grid = window.components[c];
+        for (int row = grid.row0; row < grid.row0 + grid.rows; ++row)
+          for (int column = grid.column0; column < grid.column0 + grid.columns; ++column)
+            std::copy_n(scan.Block(int(c), row, column), 64, grid.Block(row, column));
+      }
+      blocks = RepairInWindow(frame, group, window);
+      for (const TChangedBlock& b : blocks)
+        std::copy_n(window.components[std::size_t(b.component)].Block(b.row, b.column), 64,
+                    scan.Block(b.component, b.row, b.column));
     }
-    // The file holds the windows' coefficients as they were read.
-    for (const TChangedBlock& b : RepairInWindow(frame, groups[g], windows[g], file)) {
-      std::copy_n(windows[g].components[std::size_t(b.component)].Block(b.row, b.column), 64,
-                  scan.Block(b.component, b.row, b.column));
+    for (const TChangedBlock& b : blocks)
       scan.read[scan.Slot(layout.McuOf(b.component, b.row, b.column))].changed = true;
-      ++changed;
-    }
+    changed += blocks.size();
   }
   if (changedBlocks) *changedBlocks = changed;
   if (changed == 0) {
@@ -526,9 +549,14 @@ bool PatchHuffmanScan(std::span<const std::uint8_t> file, const TJpegStructure& 
 
   // The symbols the MCUs coded anew need that their tables lack, by class
   // and table number.
+  // Tables that hold every symbol lack none: the coding itself then finds
+  // a block baseline coding cannot hold.
+  bool complete = true;
+  for (std::size_t i = 0; i < tables.dc.size(); ++i)
+    complete = complete && HoldsEverySymbol(*tables.dc[i], false) && HoldsEverySymbol(*tables.ac[i], true);
   std::array<std::array<std::vector<std::uint8_t>, 4>, 2> lacking;
   bool lacks = false;
-  if (!scan.RecodedSymbols([&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t, int) {
+  if (!complete && !scan.RecodedSymbols([&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t, int) {
         const std::size_t i = std::size_t(scanIndex);
         if ((ac ? tables.ac[i] : tables.dc[i])->Has(symbol)) return true;
         std::vector<std::uint8_t>& list = lacking[ac][std::size_t(ac ? tables.acNumbers[i] : tables.dcNumbers[i])];

@@ -135,9 +135,9 @@ TBitmap DecodeCoefficientWindow(const TJpegFrame& frame, const TCoefficientWindo
   return raster;
 }
 
-TBitmap DecodeWholePicture(const TJpegFrame& frame, const TCoefficientWindow& window,
-                           std::span<const std::uint8_t> file) {
-  TBitmap raster = WindowRaster(frame, window);
+TBitmap DecodeWholePicture(const TJpegFrame& frame, std::span<const std::uint8_t> file) {
+  TBitmap raster;
+  raster.SetSize(frame.width, frame.height, 24, TBitmap::TInit::Uninitialized);
   if (!raster.Empty()) DecodeInto(frame, file, raster);
   return raster;
 }

@@ -18,10 +18,8 @@ namespace glintmend {
 // the same. EJPEG on a libjpeg error (a coefficient out of range).
 TBitmap DecodeCoefficientWindow(const TJpegFrame& frame, const TCoefficientWindow& window);
 
-// The same for a window over the whole picture that holds `file`'s own
-// coefficients: the file decoded as it is, without coding the window
-// again first.
-TBitmap DecodeWholePicture(const TJpegFrame& frame, const TCoefficientWindow& window,
-                           std::span<const std::uint8_t> file);
+// The same for the whole picture of `file`, a file of the frame: the file
+// decoded as it is, without coding its blocks again first.
+TBitmap DecodeWholePicture(const TJpegFrame& frame, std::span<const std::uint8_t> file);
 
 }  // namespace glintmend
