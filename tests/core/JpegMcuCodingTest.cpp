@@ -121,6 +121,61 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
   EXPECT_GT(noted, 0);
 }
 
+// Blocks at the edges of reading past them: coefficients up to the last
+// position and no end of block, runs of sixteen zeros up to it, codes one
+// bit short of the short ones and the longest, values of every size. Read
+// past one by one or all at once, they end where decoding ends them.
+TEST(JpegMcuCoding, SkipsBlocksThatFillEveryPosition) {
+  std::array<long, 257> dcCounts{}, acCounts{};
+  for (int size = 0; size <= TMcuCoder::kMaxDcBits; ++size) dcCounts[std::size_t(size)] = 1;
+  // Skewed counts: codes from 2 to 16 bits.
+  for (int run = 0; run < 16; ++run)
+    for (int size = 1; size <= TMcuCoder::kMaxAcBits; ++size) acCounts[std::size_t(run << 4 | size)] = 1L << std::max(0, 18 - run - size);
+  acCounts[0x00] = 1 << 20;
+  acCounts[0xF0] = 1 << 10;
+  THuffmanCode dc, ac;
+  ASSERT_TRUE(dc.Assign(OptimalHuffmanTable(dcCounts)));
+  ASSERT_TRUE(ac.Assign(OptimalHuffmanTable(acCounts)));
+  std::vector<std::array<JCOEF, 64>> blocks;
+  auto block = [&](auto&& fill) {
+    std::array<JCOEF, 64> b{};
+    fill(b);
+    blocks.push_back(b);
+  };
+  block([](auto& b) { b.fill(1); });                                     // every position, no end of block
+  block([](auto&) {});                                                   // only an end of block
+  block([](auto& b) { b[kZigzagToNatural[63]] = -3; });                  // runs of sixteen to the last
+  block([](auto& b) { b[kZigzagToNatural[48]] = 5; });                   // and an end of block after them
+  block([](auto& b) { for (int k = 0; k < 64; ++k) b[std::size_t(k)] = JCOEF(k % 2 ? 1023 : -700); });
+  block([](auto& b) { for (int k = 0; k < 64; k += 2) b[kZigzagToNatural[std::size_t(k)]] = JCOEF(k - 30); });
+  block([](auto& b) { b[kZigzagToNatural[62]] = 1; b[kZigzagToNatural[63]] = 1; });
+  TMcuLayout layout;
+  layout.columns = int(blocks.size());
+  layout.rows = 1;
+  layout.slots.push_back({});
+  const TMcuCoder coder(layout, {&dc}, {&ac});
+
+  std::vector<std::uint8_t> coded;
+  TBitWriter writer(coded);
+  TMcuCoder::TPredictors p{};
+  for (const auto& b : blocks) ASSERT_TRUE(coder.Encode(writer, p, b.data()));
+  writer.PadWithOnes();
+  const TEntropyData data(coded);
+  TBitReader decoding(data, 0), skipping(data, 0), running(data, 0);
+  TMcuCoder::TPredictors a{}, b{}, r{};
+  std::array<JCOEF, 64> decoded{};
+  for (std::size_t m = 0; m < blocks.size(); ++m) {
+    ASSERT_TRUE(coder.Decode(decoding, a, decoded.data())) << "block " << m;
+    EXPECT_EQ(decoded, blocks[m]) << "block " << m;
+    ASSERT_TRUE(coder.Skip(skipping, b, 1, data.Bits())) << "block " << m;
+    ASSERT_EQ(skipping.Position(), decoding.Position()) << "block " << m;
+    ASSERT_EQ(b, a) << "block " << m;
+  }
+  ASSERT_TRUE(coder.Skip(running, r, blocks.size(), data.Bits()));
+  EXPECT_EQ(running.Position(), decoding.Position());
+  EXPECT_EQ((decoding.Position() + 7) / 8, data.Size());
+}
+
 // Copying stretches of bits, as the patching copies what lies between the
 // blocks it codes anew: within one byte, across bytes, past stuffing,
 // from any bit to any bit.
