@@ -20,7 +20,7 @@ namespace {
 using namespace losslesstest;
 
 TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
-  int files = 0, sameBytes = 0;
+  int files = 0, sameBytes = 0, noted = 0;
   for (const std::string& name : CorpusFiles()) {
     const TBytes bytes = jpegtest::ReadBytes(jpegtest::TestData(name));
     TJpegDecompressor d;
@@ -42,15 +42,49 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
 
     const std::size_t values = layout.slots.size() * 64;
     std::vector<JCOEF> coefficients(layout.Count() * values);
-    TBitReader decoding(data, 0), skipping(data, 0);
-    TMcuCoder::TPredictors a{}, b{};
+    // Every code longer than the fast tables read is noted, skipping or not.
+    TMcuCoder::TWatched watched(tables.dc.size());
+    for (std::size_t i = 0; i < watched.size(); ++i)
+      for (int symbol = 0; symbol < 256; ++symbol) {
+        watched[i][0][std::size_t(symbol)] = tables.dc[i]->Size(std::uint8_t(symbol)) > THuffmanCode::kFastBits;
+        watched[i][1][std::size_t(symbol)] = tables.ac[i]->Size(std::uint8_t(symbol)) > THuffmanCode::kFastBits;
+      }
+    std::vector<TMcuCoder::TFoundCode> decoded, skipped, ran;
+    TBitReader decoding(data, 0), skipping(data, 0), running(data, 0);
+    TMcuCoder::TPredictors a{}, b{}, r{};
     for (std::size_t m = 0; m < layout.Count(); ++m) {
-      ASSERT_TRUE(coder.Decode(decoding, a, &coefficients[m * values])) << "MCU " << m;
-      ASSERT_TRUE(coder.Decode(skipping, b, nullptr)) << "MCU " << m;
+      ASSERT_TRUE(coder.Decode(decoding, a, &coefficients[m * values], &watched, &decoded)) << "MCU " << m;
+      ASSERT_TRUE(coder.Skip(skipping, b, 1, data.Bits(), &watched, &skipped)) << "MCU " << m;
       ASSERT_EQ(decoding.Position(), skipping.Position()) << "MCU " << m;
       ASSERT_EQ(a, b) << "MCU " << m;
+      // Left with the bits that lie there, ready to be read on.
+      ASSERT_EQ(skipping.Peek(), TBitReader(data, skipping.Position()).Peek()) << "MCU " << m;
     }
     EXPECT_LE(decoding.Position(), data.Bits());
+    // All of them at once, and with a limit short of their end.
+    ASSERT_TRUE(coder.Skip(running, r, layout.Count(), data.Bits(), &watched, &ran));
+    EXPECT_EQ(running.Position(), decoding.Position());
+    EXPECT_EQ(r, a);
+    auto same = [](const TMcuCoder::TFoundCode& x, const TMcuCoder::TFoundCode& y) {
+      return x.end == y.end && x.scanIndex == y.scanIndex && x.ac == y.ac && x.symbol == y.symbol;
+    };
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), skipped.begin(), skipped.end(), same));
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), ran.begin(), ran.end(), same));
+    noted += !decoded.empty();
+    // Runs of every length skipped, each followed by an MCU decoded.
+    TBitReader mixed(data, 0);
+    TMcuCoder::TPredictors p{};
+    std::vector<JCOEF> one(values);
+    for (std::size_t m = 0, run = 0; m < layout.Count(); m += run + 1, ++run) {
+      ASSERT_TRUE(coder.Skip(mixed, p, std::min(run, layout.Count() - m - 1), data.Bits()));
+      ASSERT_TRUE(coder.Decode(mixed, p, one.data())) << "after a run of " << run;
+      const std::size_t decoded = std::min(m + run, layout.Count() - 1);
+      ASSERT_TRUE(std::equal(one.begin(), one.end(), coefficients.begin() + std::ptrdiff_t(decoded * values)))
+          << "MCU " << decoded;
+    }
+    TBitReader cut(data, 0);
+    TMcuCoder::TPredictors z{};
+    EXPECT_FALSE(coder.Skip(cut, z, layout.Count(), decoding.Position() - 1));
 
     // The coefficients libjpeg reads.
     const TCoefficients reference = ReadCoefficients(bytes);
@@ -84,6 +118,62 @@ TEST(JpegMcuCoding, DecodesSkipsAndEncodesLikeTheFile) {
   }
   EXPECT_GT(files, 10);
   EXPECT_GT(sameBytes, 0);
+  EXPECT_GT(noted, 0);
+}
+
+// Blocks at the edges of reading past them: coefficients up to the last
+// position and no end of block, runs of sixteen zeros up to it, codes one
+// bit short of the short ones and the longest, values of every size. Read
+// past one by one or all at once, they end where decoding ends them.
+TEST(JpegMcuCoding, SkipsBlocksThatFillEveryPosition) {
+  std::array<long, 257> dcCounts{}, acCounts{};
+  for (int size = 0; size <= TMcuCoder::kMaxDcBits; ++size) dcCounts[std::size_t(size)] = 1;
+  // Skewed counts: codes from 2 to 16 bits.
+  for (int run = 0; run < 16; ++run)
+    for (int size = 1; size <= TMcuCoder::kMaxAcBits; ++size) acCounts[std::size_t(run << 4 | size)] = 1L << std::max(0, 18 - run - size);
+  acCounts[0x00] = 1 << 20;
+  acCounts[0xF0] = 1 << 10;
+  THuffmanCode dc, ac;
+  ASSERT_TRUE(dc.Assign(OptimalHuffmanTable(dcCounts)));
+  ASSERT_TRUE(ac.Assign(OptimalHuffmanTable(acCounts)));
+  std::vector<std::array<JCOEF, 64>> blocks;
+  auto block = [&](auto&& fill) {
+    std::array<JCOEF, 64> b{};
+    fill(b);
+    blocks.push_back(b);
+  };
+  block([](auto& b) { b.fill(1); });                                     // every position, no end of block
+  block([](auto&) {});                                                   // only an end of block
+  block([](auto& b) { b[kZigzagToNatural[63]] = -3; });                  // runs of sixteen to the last
+  block([](auto& b) { b[kZigzagToNatural[48]] = 5; });                   // and an end of block after them
+  block([](auto& b) { for (int k = 0; k < 64; ++k) b[std::size_t(k)] = JCOEF(k % 2 ? 1023 : -700); });
+  block([](auto& b) { for (int k = 0; k < 64; k += 2) b[kZigzagToNatural[std::size_t(k)]] = JCOEF(k - 30); });
+  block([](auto& b) { b[kZigzagToNatural[62]] = 1; b[kZigzagToNatural[63]] = 1; });
+  TMcuLayout layout;
+  layout.columns = int(blocks.size());
+  layout.rows = 1;
+  layout.slots.push_back({});
+  const TMcuCoder coder(layout, {&dc}, {&ac});
+
+  std::vector<std::uint8_t> coded;
+  TBitWriter writer(coded);
+  TMcuCoder::TPredictors p{};
+  for (const auto& b : blocks) ASSERT_TRUE(coder.Encode(writer, p, b.data()));
+  writer.PadWithOnes();
+  const TEntropyData data(coded);
+  TBitReader decoding(data, 0), skipping(data, 0), running(data, 0);
+  TMcuCoder::TPredictors a{}, b{}, r{};
+  std::array<JCOEF, 64> decoded{};
+  for (std::size_t m = 0; m < blocks.size(); ++m) {
+    ASSERT_TRUE(coder.Decode(decoding, a, decoded.data())) << "block " << m;
+    EXPECT_EQ(decoded, blocks[m]) << "block " << m;
+    ASSERT_TRUE(coder.Skip(skipping, b, 1, data.Bits())) << "block " << m;
+    ASSERT_EQ(skipping.Position(), decoding.Position()) << "block " << m;
+    ASSERT_EQ(b, a) << "block " << m;
+  }
+  ASSERT_TRUE(coder.Skip(running, r, blocks.size(), data.Bits()));
+  EXPECT_EQ(running.Position(), decoding.Position());
+  EXPECT_EQ((decoding.Position() + 7) / 8, data.Size());
 }
 
 // Copying stretches of bits, as the patching copies what lies between the

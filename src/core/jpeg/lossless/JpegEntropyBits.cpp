@@ -31,27 +31,28 @@ std::size_t TEntropyData::StuffedOffset(std::size_t index) const {
 
 TBitReader::TBitReader(const TEntropyData& data, std::size_t position) {
   const std::size_t byte = std::min(position / 8, data.Size());
-  next_ = data.Stuffed().data() + data.StuffedOffset(byte);
-  end_ = data.Stuffed().data() + data.Stuffed().size();
-  loaded_ = byte;
-  Refill();
+  state_.next = data.Stuffed().data() + data.StuffedOffset(byte);
+  state_.end = data.Stuffed().data() + data.Stuffed().size();
+  state_.loaded = byte;
+  state_.Fill();
   Skip(int(position - byte * 8));
 }
 
-void TBitReader::RefillByBytes() {
-  while (count_ <= 56) {
+TBitReader::TState TBitReader::TState::FilledByBytes(TState s) {
+  while (s.count <= 56) {
     std::uint64_t byte = 0;
-    if (next_ < end_) {
-      byte = *next_++;
+    if (s.next < s.end) {
+      byte = *s.next++;
       if (byte == 0xFF) {
-        while (next_ < end_ && *next_ == 0xFF) ++next_;
-        if (next_ < end_ && *next_ == 0x00) ++next_;
+        while (s.next < s.end && *s.next == 0xFF) ++s.next;
+        if (s.next < s.end && *s.next == 0x00) ++s.next;
       }
     }
-    buffer_ |= byte << (56 - count_);
-    count_ += 8;
-    ++loaded_;
+    s.buffer |= byte << (56 - s.count);
+    s.count += 8;
+    ++s.loaded;
   }
+  return s;
 }
 
 void TBitWriter::PutWord() {

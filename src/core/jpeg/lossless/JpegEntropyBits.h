@@ -46,17 +46,54 @@ class TBitReader {
   TBitReader(const TEntropyData& data, std::size_t position);
 
   // The next 32 bits, first bit highest.
-  std::uint32_t Peek() const { return std::uint32_t(buffer_ >> 32); }
+  std::uint32_t Peek() const { return std::uint32_t(state_.buffer >> 32); }
   // Up to 32 bits.
   void Skip(int bits) {
-    buffer_ <<= bits;
-    count_ -= bits;
-    if (count_ < 32) Refill();
+    state_.Drop(bits);
+    if (state_.count < 32) state_.Fill();
   }
-  std::size_t Position() const { return loaded_ * 8 - std::size_t(count_); }
+  std::size_t Position() const { return state_.Position(); }
+
+  // The reader as a value, for decoding loops that keep it in registers
+  // (every symbol's length feeds the next symbol's lookup) and give it back
+  // with at least 32 bits in the buffer.
+  struct TState {
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+    std::uint64_t buffer = 0;  // count bits at the top; below them zeros or the bits that follow
+    int count = 0;
+    std::size_t loaded = 0;  // data bytes taken into the buffer, zeros past the end included
+
+    std::size_t Position() const { return loaded * 8 - std::size_t(count); }
+    void Drop(int bits) {
+      buffer <<= bits;
+      count -= bits;
+    }
+    // Tops the buffer up to 56 bits or more.
+    void Fill() {
+      if (end - next >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next, 8);
+        if (!HasFF(word)) {
+          // The usual case: eight bytes, none of them 0xFF. Whole bytes are
+          // taken; the bits of the next one that come along are the bits
+          // it holds, and taking it adds them again.
+          const int bytes = (63 - count) >> 3;
+          buffer |= __builtin_bswap64(word) >> count;
+          next += bytes;
+          loaded += std::size_t(bytes);
+          count |= 56;
+          return;
+        }
+      }
+      *this = FilledByBytes(*this);  // by value: the caller's copy stays in registers
+    }
+    static TState FilledByBytes(TState state);
+  };
+  const TState& State() const { return state_; }
+  void Resume(const TState& state) { state_ = state; }
 
  private:
-  friend class TMcuCoder;  // decodes with the state in registers
   friend class TBitWriter;
 
   // True when one of the eight bytes is 0xFF.
@@ -64,30 +101,8 @@ class TBitReader {
     const std::uint64_t inverted = ~word;
     return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
   }
-  // Tops the buffer up to 56 bits or more.
-  void Refill() {
-    if (end_ - next_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, next_, 8);
-      if (!HasFF(word)) {
-        // The usual case: eight bytes, none of them 0xFF.
-        const int bytes = (63 - count_) >> 3;
-        buffer_ |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count_;
-        next_ += bytes;
-        loaded_ += std::size_t(bytes);
-        count_ += 8 * bytes;
-        return;
-      }
-    }
-    RefillByBytes();
-  }
-  void RefillByBytes();
 
-  const std::uint8_t* next_ = nullptr;
-  const std::uint8_t* end_ = nullptr;
-  std::uint64_t buffer_ = 0;  // count_ bits at the top, zeros below
-  int count_ = 0;
-  std::size_t loaded_ = 0;  // data bytes taken into the buffer, zeros past the end included
+  TState state_;
 };
 
 // Appends bits to a byte vector, stuffing a 0x00 after every 0xFF. Whole

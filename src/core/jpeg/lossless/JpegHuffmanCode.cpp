@@ -1,5 +1,7 @@
 #include "core/jpeg/lossless/JpegHuffmanCode.h"
 
+#include <algorithm>
+
 namespace glintmend {
 
 bool THuffmanCode::Assign(const JHUFF_TBL& table) {
@@ -64,32 +66,26 @@ bool THuffmanCode::Assign(const JHUFF_TBL& table) {
     const int value = bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
     fast_[prefix] = std::int32_t(std::uint32_t(value) << 16 | std::uint32_t(run) << 8 | std::uint32_t(d.length + size));
   }
-  // Pairs of them, for reading past blocks.
-  pairs_.fill(0);
-  for (std::uint32_t prefix = 0; prefix < (1u << kPairBits); ++prefix) {
-    const std::uint32_t bits = prefix << (32 - kPairBits);
-    const std::int32_t first = FastSymbol(bits);
-    const int firstLength = first & 0xFF;
-    if (!first || firstLength > kPairBits) continue;
-    if (first & kEndOfBlock) {
-      pairs_[prefix] = std::uint16_t(kPairEnd | firstLength);
-      continue;
+  // Runs of them, for reading past blocks.
+  for (std::uint32_t prefix = 0; prefix < (1u << kSkipBits); ++prefix) {
+    int used = 0, advance = 0;
+    bool end = false;
+    while (!end) {
+      const TDecoded d = Decode(prefix << (32 - kSkipBits) << used);
+      const int run = d.symbol >> 4, size = d.symbol & 15;
+      // A code of baseline AC coding that lies within the bits looked at,
+      // and after the first symbol its value bits too.
+      if (!d.length || d.length > std::min(kFastBits, kSkipBits - used) || size > kBaselineAcBits ||
+          (size == 0 && run != 0 && run != 15) || (used && used + d.length + size > kSkipBits))
+        break;
+      const int step = d.symbol == 0x00 ? 1 : size ? run + 1 : 16;
+      if (advance + step > 64) break;
+      used += d.length + size;
+      advance += step;
+      end = d.symbol == 0x00;
+      if (used >= kSkipBits) break;
     }
-    const int firstAdvance = (first & kSixteenZeros) ? 16 : ((first >> 8) & 15) + 1;
-    std::uint16_t entry = std::uint16_t(firstAdvance << 4 | firstLength);
-    const std::int32_t second = FastSymbol(bits << firstLength);
-    const int secondLength = second & 0xFF;
-    if (second && firstLength + secondLength <= kPairBits) {
-      if (second & kEndOfBlock) {
-        // The end of block is read only while positions remain after the
-        // first symbol: one more position in the advance makes sure of it.
-        entry = std::uint16_t(kPairEnd | (firstAdvance + 1) << 4 | (firstLength + secondLength));
-      } else {
-        const int secondAdvance = (second & kSixteenZeros) ? 16 : ((second >> 8) & 15) + 1;
-        entry = std::uint16_t((firstAdvance + secondAdvance) << 4 | (firstLength + secondLength));
-      }
-    }
-    pairs_[prefix] = entry;
+    skip_[prefix] = used ? std::uint16_t((end ? kSkipEnd : 0) | advance << 8 | used) : std::uint16_t(kSkipNone << 8);
   }
   return true;
 }

@@ -26,6 +26,13 @@ class THuffmanCode {
     return DecodeLong(bits);
   }
 
+  // The symbol whose code of up to kLookBits starts `bits` (the next 64
+  // bits, first bit highest); a length of 0 when the code is longer or none.
+  TDecoded Lookup(std::uint64_t bits) const {
+    const std::uint16_t fast = lookup_[bits >> (64 - kLookBits)];
+    return {std::uint8_t(fast), std::uint8_t(fast >> 8)};
+  }
+
   // For AC tables, what the first kFastBits of `bits` hold when a whole
   // symbol with its value bits fits in them: bits used in the low byte,
   // then the run of zeros before the value (bits 8 to 11), kEndOfBlock or
@@ -35,16 +42,19 @@ class THuffmanCode {
   static constexpr std::int32_t kEndOfBlock = 0x1000, kSixteenZeros = 0x2000;
   std::int32_t FastSymbol(std::uint32_t bits) const { return fast_[bits >> (32 - kFastBits)]; }
 
-  // For AC tables, when reading past a block without its values: one or
-  // two whole symbols with their value bits in the first kPairBits of
-  // `bits`, as bits used (bits 0 to 3), coefficient positions advanced
-  // (bits 4 to 9) and kPairEnd when the last of them ends the block. They
-  // belong to the block only while the advance keeps within its 64
-  // positions (an end of block after another symbol counts one position
-  // more). 0 when not even one symbol fits.
-  static constexpr int kPairBits = 12;
-  static constexpr std::uint16_t kPairEnd = 0x400;
-  std::uint16_t PairSymbols(std::uint32_t bits) const { return pairs_[bits >> (32 - kPairBits)]; }
+  // For AC tables, when reading past a block without its values: the
+  // symbols whose codes are no longer than kFastBits read in one look at
+  // `bits` (the next 64 bits, first bit highest), as bits used with their
+  // value bits (bits 0 to 5), coefficient positions advanced (bits 8 to
+  // 14) and kSkipEnd when the last of them ends the block. The first may
+  // have value bits past the kSkipBits looked at; the others lie wholly
+  // within them. They belong to the block only while the advance keeps
+  // within its 64 positions (an end of block counts one position). When the
+  // first symbol has a longer code, or one that is no baseline AC symbol,
+  // the advance is kSkipNone, more than a block holds.
+  static constexpr int kSkipBits = 13;
+  static constexpr std::uint16_t kSkipEnd = 0x8000, kSkipNone = 0x7F;
+  std::uint16_t SkipSymbols(std::uint64_t bits) const { return skip_[bits >> (64 - kSkipBits)]; }
 
   bool Has(std::uint8_t symbol) const { return sizes_[symbol] != 0; }
   std::uint16_t Code(std::uint8_t symbol) const { return codes_[symbol]; }
@@ -52,6 +62,7 @@ class THuffmanCode {
 
  private:
   static constexpr int kLookBits = 9;
+  static constexpr int kBaselineAcBits = 10;  // value bits of an AC symbol
   TDecoded DecodeLong(std::uint32_t bits) const;
 
   std::array<std::uint16_t, 1 << kLookBits> lookup_{};  // (length << 8) | symbol; 0: a longer code
@@ -61,7 +72,7 @@ class THuffmanCode {
   std::array<std::uint16_t, 256> codes_{};
   std::array<std::uint8_t, 256> sizes_{};  // 0: the symbol has no code
   std::array<std::int32_t, 1 << kFastBits> fast_{};
-  std::array<std::uint16_t, 1 << kPairBits> pairs_{};
+  std::array<std::uint16_t, 1 << kSkipBits> skip_{};
 };
 
 // The table libjpeg would make for these counts of symbols (the last

@@ -127,22 +127,19 @@ struct TScanReading {
       if (data[interval].HasFillBytes()) return false;
       TBitReader reader(data[interval], 0);
       TPredictors predictors{};
-      for (std::size_t m = FirstOf(interval); k < wanted.size() && IntervalOf(wanted[k]) == interval; ++m) {
-        const bool keep = wanted[k] == m;
-        if (keep) {
-          read[k].index = m;
-          read[k].begin = reader.Position();
-          read[k].before = predictors;
-        }
-        if (!coder.Decode(reader, predictors, keep ? &coefficients[k * blockValues] : nullptr, watched,
-                          &found[interval]))
+      const std::size_t bits = data[interval].Bits();
+      for (std::size_t m = FirstOf(interval); k < wanted.size() && IntervalOf(wanted[k]) == interval; ++k) {
+        if (!coder.Skip(reader, predictors, wanted[k] - m, bits, watched, &found[interval])) return false;
+        m = wanted[k];
+        read[k].index = m;
+        read[k].begin = reader.Position();
+        read[k].before = predictors;
+        if (!coder.Decode(reader, predictors, &coefficients[k * blockValues], watched, &found[interval]))
           return false;
-        if (reader.Position() > data[interval].Bits()) return false;
-        if (keep) {
-          read[k].end = reader.Position();
-          read[k].after = predictors;
-          ++k;
-        }
+        if (reader.Position() > bits) return false;
+        read[k].end = reader.Position();
+        read[k].after = predictors;
+        ++m;
       }
     }
     return true;
@@ -223,8 +220,8 @@ struct TScanReading {
         if (data[interval].HasFillBytes()) return false;
       }
       TBitReader reader(data[interval], position);
-      for (; m <= LastOf(interval); ++m)
-        if (!coder.Decode(reader, predictors, nullptr, &lengthened, &codes)) return false;
+      if (!coder.Skip(reader, predictors, LastOf(interval) + 1 - m, data[interval].Bits(), &lengthened, &codes))
+        return false;
       const std::size_t end = reader.Position();
       if (end > data[interval].Bits() || (end + 7) / 8 < data[interval].Size()) return false;
 
@@ -332,9 +329,7 @@ struct TScanReading {
       const TReadMcu& last = read[next - 1];
       TBitReader reader(bits, last.end);
       TPredictors predictors = last.after;
-      for (std::size_t m = last.index + 1; m <= LastOf(interval); ++m)
-        if (!coder.Decode(reader, predictors, nullptr)) return false;
-      if (reader.Position() > end) return false;
+      if (!coder.Skip(reader, predictors, LastOf(interval) - last.index, end)) return false;
       end = reader.Position();
     }
     writer.Copy(bits, position, end);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace glintmend {
 
@@ -46,79 +45,37 @@ void TMcuLayout::BlockOf(std::size_t mcu, const TSlot& slot, int& row, int& colu
   column = mx * slot.h + slot.dx;
 }
 
-template <bool kStore, bool kWatch>
+template <bool kWatch>
 bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
                           std::vector<TFoundCode>* found) const {
-  // The reader's state in locals, which stay in registers: every symbol's
-  // length feeds the next symbol's lookup.
-  std::uint64_t buffer = reader.buffer_;
-  int count = reader.count_;
-  const std::uint8_t* next = reader.next_;
-  const std::uint8_t* const end = reader.end_;
-  std::size_t loaded = reader.loaded_;
-  auto save = [&] {
-    reader.buffer_ = buffer;
-    reader.count_ = count;
-    reader.next_ = next;
-    reader.loaded_ = loaded;
-  };
+  TBitReader::TState s = reader.State();
   auto skip = [&](int bits) {
-    buffer <<= bits;
-    count -= bits;
-    if (count >= 32) return;
-    if (end - next >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, next, 8);
-      if (!TBitReader::HasFF(word)) {
-        const int bytes = (63 - count) >> 3;
-        buffer |= (__builtin_bswap64(word) & (~0ull << (64 - 8 * bytes))) >> count;
-        next += bytes;
-        loaded += std::size_t(bytes);
-        count += 8 * bytes;
-        return;
-      }
-    }
-    save();
-    reader.RefillByBytes();
-    buffer = reader.buffer_;
-    count = reader.count_;
-    next = reader.next_;
-    loaded = reader.loaded_;
+    s.Drop(bits);
+    if (s.count < 32) s.Fill();
   };
 
   for (std::size_t b = 0; b < layout_.slots.size(); ++b) {
     const TMcuLayout::TSlot& slot = layout_.slots[b];
-    JCOEF* block = kStore ? blocks + b * 64 : nullptr;
-    if constexpr (kStore) std::fill_n(block, 64, JCOEF(0));
+    JCOEF* block = blocks + b * 64;
+    std::fill_n(block, 64, JCOEF(0));
 
-    std::uint32_t bits = std::uint32_t(buffer >> 32);
+    std::uint32_t bits = std::uint32_t(s.buffer >> 32);
     const THuffmanCode::TDecoded dc = dc_[std::size_t(slot.scanIndex)]->Decode(bits);
     if (!dc.length || dc.symbol > kMaxDcBits) return false;
     if constexpr (kWatch)
       if ((*watched)[std::size_t(slot.scanIndex)][0][dc.symbol])
-        found->push_back({loaded * 8 - std::size_t(count) + dc.length, slot.scanIndex, false, dc.symbol});
+        found->push_back({s.Position() + dc.length, slot.scanIndex, false, dc.symbol});
     int& predictor = predictors[std::size_t(slot.scanIndex)];
     if (dc.symbol) predictor += ExtendValue((bits << dc.length) >> (32 - dc.symbol), dc.symbol);
     if (predictor > kMaxDc || predictor < -kMaxDc) return false;
     skip(dc.length + dc.symbol);
-    if constexpr (kStore) block[0] = JCOEF(predictor);
+    block[0] = JCOEF(predictor);
 
     // The AC coefficients from position 1 on; `position` is where the next
     // one goes.
     const THuffmanCode& ac = *ac_[std::size_t(slot.scanIndex)];
     for (int position = 1; position < 64;) {
-      bits = std::uint32_t(buffer >> 32);
-      if constexpr (!kStore) {
-        if (const std::uint16_t pair = ac.PairSymbols(bits)) {
-          const int advance = (pair >> 4) & 63;
-          if (position + advance <= 64) {
-            skip(pair & 15);
-            if (pair & THuffmanCode::kPairEnd) break;
-            position += advance;
-            continue;
-          }
-        }
-      }
+      bits = std::uint32_t(s.buffer >> 32);
       if (const std::int32_t fast = ac.FastSymbol(bits)) {
         skip(fast & 0xFF);
         if (fast & (THuffmanCode::kEndOfBlock | THuffmanCode::kSixteenZeros)) {
@@ -128,7 +85,7 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
         }
         position += (fast >> 8) & 15;
         if (position > 63) return false;
-        if constexpr (kStore) block[kNatural[std::size_t(position)]] = JCOEF(fast >> 16);
+        block[kNatural[std::size_t(position)]] = JCOEF(fast >> 16);
         ++position;
         continue;
       }
@@ -136,13 +93,12 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       if (!d.length) return false;
       if constexpr (kWatch)
         if ((*watched)[std::size_t(slot.scanIndex)][1][d.symbol])
-          found->push_back({loaded * 8 - std::size_t(count) + d.length, slot.scanIndex, true, d.symbol});
+          found->push_back({s.Position() + d.length, slot.scanIndex, true, d.symbol});
       const int run = d.symbol >> 4, size = d.symbol & 15;
       if (size) {
         position += run;
         if (position > 63 || size > kMaxAcBits) return false;
-        if constexpr (kStore)
-          block[kNatural[std::size_t(position)]] = JCOEF(ExtendValue((bits << d.length) >> (32 - size), size));
+        block[kNatural[std::size_t(position)]] = JCOEF(ExtendValue((bits << d.length) >> (32 - size), size));
         skip(d.length + size);
         ++position;
       } else {
@@ -152,18 +108,109 @@ bool TMcuCoder::DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* bl
       }
     }
   }
-  save();
+  reader.Resume(s);
   return true;
 }
 
-template bool TMcuCoder::DecodeMcu<true, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                 std::vector<TFoundCode>*) const;
-template bool TMcuCoder::DecodeMcu<false, false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                  std::vector<TFoundCode>*) const;
-template bool TMcuCoder::DecodeMcu<true, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                std::vector<TFoundCode>*) const;
-template bool TMcuCoder::DecodeMcu<false, true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
-                                                 std::vector<TFoundCode>*) const;
+template <bool kWatch>
+bool TMcuCoder::SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_t count, std::size_t limit,
+                         const TWatched* watched, std::vector<TFoundCode>* found) const {
+  // The tables and predictor of each block of an MCU, at hand.
+  constexpr std::size_t kMaxBlocks = 10;
+  const std::size_t blocks = layout_.slots.size();
+  if (blocks > kMaxBlocks) return false;
+  std::array<const THuffmanCode*, kMaxBlocks> dcOf{}, acOf{};
+  std::array<int, kMaxBlocks> indexOf{};
+  for (std::size_t b = 0; b < blocks; ++b) {
+    indexOf[b] = layout_.slots[b].scanIndex;
+    dcOf[b] = dc_[std::size_t(indexOf[b])];
+    acOf[b] = ac_[std::size_t(indexOf[b])];
+  }
+  TBitReader::TState s = reader.State();
+  // A short code with its value bits takes at most 20 bits (a DC code of 9
+  // and 11 value bits, an AC code of 10 and 10): the buffer is topped up
+  // only when it holds fewer. Longer codes top it up to 32 first.
+  constexpr int kShortMost = 20;
+  auto fill = [&](int least) {
+    if (s.count < least) s.Fill();
+  };
+  auto drop = [&](unsigned bits) { s.Drop(int(bits & 63)); };
+  auto fail = [&] {
+    reader.Resume(s);
+    return false;
+  };
+
+  for (std::size_t m = 0; m < count; ++m) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const int scanIndex = indexOf[b];
+      fill(kShortMost);
+      THuffmanCode::TDecoded dc = dcOf[b]->Lookup(s.buffer);
+      if (!dc.length) {
+        fill(32);
+        dc = dcOf[b]->Decode(std::uint32_t(s.buffer >> 32));
+        if constexpr (kWatch)
+          if ((*watched)[std::size_t(scanIndex)][0][dc.symbol])
+            found->push_back({s.Position() + dc.length, scanIndex, false, dc.symbol});
+      }
+      if (!dc.length || dc.symbol > kMaxDcBits) return fail();
+      int& predictor = predictors[std::size_t(scanIndex)];
+      {
+        // Without a branch on the size, which is 0 as often as not: its
+        // value bits (none for 0) and JPEG's sign rule.
+        const int size = dc.symbol;
+        const int bits = int(((s.buffer << dc.length) >> 1) >> (63 - size));
+        predictor += bits < ((1 << size) >> 1) ? bits - (1 << size) + 1 : bits;
+      }
+      if (predictor > kMaxDc || predictor < -kMaxDc) return fail();
+      drop(unsigned(dc.length + dc.symbol));
+
+      const THuffmanCode& ac = *acOf[b];
+      for (int position = 1; position < 64;) {
+        fill(kShortMost);
+        const unsigned symbols = ac.SkipSymbols(s.buffer);
+        const int advanced = position + int((symbols >> 8) & 0x7F);
+        if (advanced <= 64) {  // the usual case: short codes, within the block
+          drop(symbols);
+          if (symbols & THuffmanCode::kSkipEnd) break;
+          position = advanced;
+          continue;
+        }
+        // A long code, or one that may reach past the block: one symbol.
+        fill(32);
+        const std::uint32_t bits = std::uint32_t(s.buffer >> 32);
+        const THuffmanCode::TDecoded d = ac.Decode(bits);
+        if (!d.length) return fail();
+        if constexpr (kWatch)
+          if (d.length > THuffmanCode::kFastBits && (*watched)[std::size_t(scanIndex)][1][d.symbol])
+            found->push_back({s.Position() + d.length, scanIndex, true, d.symbol});
+        const int run = d.symbol >> 4, size = d.symbol & 15;
+        if (size) {
+          position += run;
+          if (position > 63 || size > kMaxAcBits) return fail();
+          drop(unsigned(d.length + size));
+          ++position;
+        } else {
+          drop(d.length);
+          if (run != 15) break;  // end of block
+          position += 16;
+        }
+      }
+    }
+    if (s.Position() > limit) return fail();
+  }
+  fill(32);  // as the reader keeps it
+  reader.Resume(s);
+  return true;
+}
+
+template bool TMcuCoder::DecodeMcu<false>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                          std::vector<TFoundCode>*) const;
+template bool TMcuCoder::DecodeMcu<true>(TBitReader&, TPredictors&, JCOEF*, const TWatched*,
+                                         std::vector<TFoundCode>*) const;
+template bool TMcuCoder::SkipMcus<false>(TBitReader&, TPredictors&, std::size_t, std::size_t, const TWatched*,
+                                         std::vector<TFoundCode>*) const;
+template bool TMcuCoder::SkipMcus<true>(TBitReader&, TPredictors&, std::size_t, std::size_t, const TWatched*,
+                                        std::vector<TFoundCode>*) const;
 
 bool TMcuCoder::Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const {
   return Symbols(predictors, blocks, [&](bool ac, int scanIndex, std::uint8_t symbol, std::uint32_t bits, int size) {

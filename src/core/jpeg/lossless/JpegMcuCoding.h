@@ -73,17 +73,21 @@ class TMcuCoder {
   };
 
   // One MCU: its blocks' coefficients (64 each, natural order) into
-  // `blocks`, or only read past when null. False for a code the tables
-  // lack or a block that baseline coding cannot hold; the caller then
-  // leaves the file to libjpeg. Given `watched`, appends the codes of
-  // those symbols to `found`.
+  // `blocks`. False for a code the tables lack or a block that baseline
+  // coding cannot hold; the caller then leaves the file to libjpeg. Given
+  // `watched`, appends the codes of those symbols to `found`.
   bool Decode(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched = nullptr,
               std::vector<TFoundCode>* found = nullptr) const {
-    if (watched)
-      return blocks ? DecodeMcu<true, true>(reader, predictors, blocks, watched, found)
-                    : DecodeMcu<false, true>(reader, predictors, nullptr, watched, found);
-    return blocks ? DecodeMcu<true, false>(reader, predictors, blocks, nullptr, nullptr)
-                  : DecodeMcu<false, false>(reader, predictors, nullptr, nullptr, nullptr);
+    return watched ? DecodeMcu<true>(reader, predictors, blocks, watched, found)
+                   : DecodeMcu<false>(reader, predictors, blocks, nullptr, nullptr);
+  }
+  // Reads past `count` MCUs, as Decode without their coefficients. False
+  // as Decode, and when the reading goes past bit `limit` (the data ran
+  // out) before the MCUs end.
+  bool Skip(TBitReader& reader, TPredictors& predictors, std::size_t count, std::size_t limit,
+            const TWatched* watched = nullptr, std::vector<TFoundCode>* found = nullptr) const {
+    return watched ? SkipMcus<true>(reader, predictors, count, limit, watched, found)
+                   : SkipMcus<false>(reader, predictors, count, limit, nullptr, nullptr);
   }
   // One MCU coded again. False when a symbol it needs has no code.
   bool Encode(TBitWriter& writer, TPredictors& predictors, const JCOEF* blocks) const;
@@ -100,9 +104,12 @@ class TMcuCoder {
   static constexpr int kMaxDcBits = 11, kMaxAcBits = 10, kMaxDc = 2047;
 
  private:
-  template <bool kStore, bool kWatch>
+  template <bool kWatch>
   bool DecodeMcu(TBitReader& reader, TPredictors& predictors, JCOEF* blocks, const TWatched* watched,
                  std::vector<TFoundCode>* found) const;
+  template <bool kWatch>
+  bool SkipMcus(TBitReader& reader, TPredictors& predictors, std::size_t count, std::size_t limit,
+                const TWatched* watched, std::vector<TFoundCode>* found) const;
 
   const TMcuLayout& layout_;
   std::vector<const THuffmanCode*> dc_, ac_;  // by scan index
