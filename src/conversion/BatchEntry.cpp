@@ -42,6 +42,19 @@ void Report(std::exception_ptr error, Reporter&& report) {
   }
 }
 
+// The source's own bytes repaired in their DCT data; a file the repair does
+// not rewrite is a refusal. Reading the file fails as loading it would.
+void PrepareLossless(const std::string& source, const TBatchParameters& parameters, TEntryBuffers& buffers,
+                     TPreparedEntry& entry) {
+  ReadWholeFile(source, buffers.fileBytes);
+  try {
+    RepairJpegLosslessly(buffers.fileBytes, parameters.spots, entry.rewritten);
+    entry.useRewritten = true;
+  } catch (const Exception&) {
+    entry.refusal = std::current_exception();
+  }
+}
+
 // Rows go from the decoder through the repair to the encoder while still in
 // cache; the raster is never made. The source's segments are carried over
 // when asked.
@@ -88,19 +101,6 @@ void NoteSpotsOutsideJpeg(const TBatchParameters& parameters, std::span<const st
   if (JpegSize(file, width, height)) NoteSpotsOutside(parameters, width, height, entry);
 }
 
-// The source's own bytes repaired in their DCT data; a file the repair does
-// not rewrite is a refusal. Reading the file fails as loading it would.
-void PrepareLossless(const std::string& source, const TBatchParameters& parameters, TPreparedEntry& entry) {
-  const TMappedFile file(source);
-  try {
-    RepairJpegLosslessly(file.Bytes(), parameters.spots, entry.rewritten);
-    entry.useRewritten = true;
-  } catch (const Exception&) {
-    entry.refusal = std::current_exception();
-  }
-  NoteSpotsOutsideJpeg(parameters, file.Bytes(), entry);
-}
-
 // The picture loader and the copy into the raster in one step, then the
 // repair.
 void LoadRepairedRaster(const std::string& source, const TBatchParameters& parameters, TEntryBuffers& buffers,
@@ -139,7 +139,8 @@ void PrepareEntry(const std::string& source, const TBatchParameters& parameters,
   entry.spotsOutside.clear();
   switch (entry.plan) {
     case TConversionPlan::LosslessJpeg:
-      PrepareLossless(source, parameters, entry);
+      PrepareLossless(source, parameters, buffers, entry);
+      NoteSpotsOutsideJpeg(parameters, buffers.fileBytes, entry);
       return;
     case TConversionPlan::JpegStreamedToJpeg:
       PrepareStreamedJpeg(source, parameters, buffers, entry, checkpoint);

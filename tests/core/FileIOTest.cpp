@@ -14,8 +14,7 @@ namespace {
 
 using testing::TScratchDir;
 
-// Files that are not regular must fail at once, never block or read forever,
-// read or mapped.
+// Files that are not regular must fail at once, never block or read forever.
 TEST(ReadWholeFile, RefusesPipesDevicesAndFoldersWithTheOpenError) {
   TScratchDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
@@ -24,15 +23,13 @@ TEST(ReadWholeFile, RefusesPipesDevicesAndFoldersWithTheOpenError) {
   struct Case { std::string name; int reason; };
   const Case cases[] = {{"pipe.bmp", EINVAL}, {"zero.jpg", EINVAL}, {"folder.jpg", EISDIR}};
   for (const Case& c : cases) {
-    for (bool mapped : {false, true})
-      try {
-        if (mapped) TMappedFile file(dir / c.name);
-        else ReadWholeFile(dir / c.name);
-        FAIL() << c.name;
-      } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "ファイル " + (dir / c.name) + " は開けません。 " + SystemErrorText(c.reason) + " ");
-      }
+    try {
+      ReadWholeFile(dir / c.name);
+      FAIL() << c.name;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "ファイル " + (dir / c.name) + " は開けません。 " + SystemErrorText(c.reason) + " ");
+    }
     TPicture picture;
     EXPECT_THROW(picture.LoadFromFile(dir / c.name), EFOpenError) << c.name;
   }
@@ -53,10 +50,7 @@ TEST(ReadWholeFile, ReadsEmptyAndOrdinaryFiles) {
   for (const char* name : {"three", "large", "empty", "three"}) {
     ReadWholeFile(dir / name, buffer);
     EXPECT_EQ(std::string(buffer.data(), buffer.data() + buffer.size()), testing::ReadFile(dir / name)) << name;
-    const TMappedFile mapped(dir / name);
-    EXPECT_EQ(std::string(mapped.Bytes().begin(), mapped.Bytes().end()), testing::ReadFile(dir / name)) << name;
   }
-  EXPECT_THROW(TMappedFile(dir / "missing"), EFOpenError);
 }
 
 TEST(ByteBuffer, KeepsItsBytesWhileGrowingFromTheHeapIntoAMapping) {

@@ -1,7 +1,6 @@
 #include "core/files/FileIO.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,10 +53,10 @@ bool FileExists(const std::string& path) {
 
 namespace {
 
-// A regular file opened for reading, and its size.
-std::size_t OpenRegularFile(const std::string& path, TFd& file) {
+template <class Buffer>
+void ReadInto(const std::string& path, Buffer& into) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.fd < 0) throw EFOpenError(FullPath(path), errno);
   struct stat st;
   if (::fstat(file.fd, &st) != 0) throw EReadError();
@@ -66,17 +65,10 @@ std::size_t OpenRegularFile(const std::string& path, TFd& file) {
   if (!S_ISREG(st.st_mode)) throw EFOpenError(FullPath(path), EINVAL);
   if (std::uint64_t(st.st_size) > kMaxFileBytes) throw EFOpenError(FullPath(path), EFBIG);
   ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
-  return std::size_t(st.st_size);
-}
-
-template <class Buffer>
-void ReadInto(const std::string& path, Buffer& into) {
-  TFd file(-1);
-  const std::size_t size = OpenRegularFile(path, file);
   // Room for the whole file and one byte more, so that the end shows in
   // the first read; a file that grows meanwhile is read on.
   into.clear();
-  into.resize(size + 1);
+  into.resize(std::size_t(st.st_size) + 1);
   std::size_t used = 0;
   for (;;) {
     if (used == into.size()) into.resize(into.size() * 2);
@@ -102,26 +94,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   std::vector<std::uint8_t> data;
   ReadWholeFile(path, data);
   return data;
-}
-
-TMappedFile::TMappedFile(const std::string& path) {
-  TFd file(-1);
-  const std::size_t size = OpenRegularFile(path, file);
-  if (size > 0) {
-    // Populated at once: one call instead of a fault for every page.
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
-    if (p != MAP_FAILED) {
-      mapped_ = p;
-      bytes_ = {static_cast<const std::uint8_t*>(p), size};
-      return;
-    }
-  }
-  ReadWholeFile(path, read_);
-  bytes_ = read_;
-}
-
-TMappedFile::~TMappedFile() {
-  if (mapped_) ::munmap(mapped_, bytes_.size());
 }
 
 TFileWriter::TFileWriter(const std::string& path) : path_(path) {

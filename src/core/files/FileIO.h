@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -26,27 +25,6 @@ bool FileExists(const std::string& path);
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
 void ReadWholeFile(const std::string& path, TByteBuffer& into);
-
-// The whole file as it is when opened, mapped read-only without copying it
-// where the system allows (else read); the same errors as ReadWholeFile.
-// Mapping spares the page faults of a fresh buffer and the copy: a 24 MP
-// photo is read in a tenth of the time. Meant for a file read while it is
-// being worked on; one that another program shortens meanwhile would end
-// the process (SIGBUS).
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& path);
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  ~TMappedFile();
-
-  std::span<const std::uint8_t> Bytes() const { return bytes_; }
-
- private:
-  void* mapped_ = nullptr;
-  std::span<const std::uint8_t> bytes_;
-  std::vector<std::uint8_t> read_;  // where the file could not be mapped
-};
 
 // A file written through a buffer. EWriteError (with the path and the
 // system's reason) on a failed write; the descriptor is closed in every case.
