@@ -251,6 +251,75 @@ GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int w
 
 }  // namespace
 
+struct TEvidenceMeter::TState {
+  const TBitmap* raster = nullptr;
+  TPhotoEvidence* evidence = nullptr;
+  TValueRows values[kEvidenceChannels];
+  TBandEvidence bands[kEvidenceChannels];
+  std::vector<std::uint8_t> colourLevels[2], colourRow;
+  std::vector<std::int32_t> sums;
+  int pairs = 0;   // colour rows made
+  int merged = 0;  // light rows whose levels hold the colour's too
+};
+
+TEvidenceMeter::TEvidenceMeter() : state_(std::make_unique<TState>()) {}
+TEvidenceMeter::~TEvidenceMeter() = default;
+
+void TEvidenceMeter::Start(const TBitmap& raster, TPhotoEvidence& evidence) {
+  TState& s = *state_;
+  s.raster = nullptr;
+  if (raster.Empty() || raster.BitsPerPixel() != 24) {
+    evidence = TPhotoEvidence{};
+    return;
+  }
+  s.raster = &raster, s.evidence = &evidence;
+  s.pairs = 0, s.merged = 0;
+  const int w = raster.Width(), h = raster.Height();
+  const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+  s.values[kEvidenceLight].Reset(w, h);
+  s.values[kEvidenceBlue].Reset(hw, hh);
+  s.values[kEvidenceRed].Reset(hw, hh);
+  s.sums.resize(3 * std::size_t(hw));
+  // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
+  // over it (an eighth of the halved 2 x 2 sum of 4B - light).
+  evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
+  for (auto& plane : s.colourLevels) plane.resize(std::size_t(hw) * std::size_t(hh));
+  s.bands[kEvidenceLight].Start(s.values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
+                                kSpreadFloor[kEvidenceLight], evidence.planes[kEvidenceLight],
+                                evidence.levels.data(), 2);
+  for (int c : {kEvidenceBlue, kEvidenceRed})
+    s.bands[c].Start(s.values[c], kEvidenceRing[c], kSpreadFloor[c], evidence.planes[c],
+                     s.colourLevels[c - 1].data(), 3);
+  s.colourRow.resize(2 * std::size_t(hw));
+}
+
+void TEvidenceMeter::Take(int rows) {
+  TState& s = *state_;
+  if (!s.raster) return;
+  const int w = s.raster->Width(), h = s.raster->Height();
+  const int hw = s.values[kEvidenceBlue].width, hh = s.values[kEvidenceBlue].height;
+  std::uint8_t* row = s.colourRow.data();
+  for (; s.pairs < hh && std::min(2 * s.pairs + 1, h - 1) < rows; ++s.pairs) {
+    const int y = s.pairs;
+    PlaneRows(*s.raster, y, s.sums.data(), s.values[kEvidenceLight], s.values[kEvidenceBlue],
+              s.values[kEvidenceRed]);
+    s.bands[kEvidenceLight].Take(std::min(2 * y + 1, h - 1));
+    s.bands[kEvidenceBlue].Take(y);
+    s.bands[kEvidenceRed].Take(y);
+    const int ready = std::min({s.bands[kEvidenceLight].Done(), 2 * s.bands[kEvidenceBlue].Done(),
+                                2 * s.bands[kEvidenceRed].Done(), h});
+    for (; s.merged < ready; ++s.merged) {
+      std::uint8_t* level = s.evidence->levels.data() + std::size_t(s.merged) * std::size_t(w);
+      if (s.merged % 2 == 0) {
+        const std::uint8_t* blue = s.colourLevels[0].data() + std::size_t(s.merged / 2) * std::size_t(hw);
+        const std::uint8_t* red = s.colourLevels[1].data() + std::size_t(s.merged / 2) * std::size_t(hw);
+        for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
+      }
+      AddLevels(row, w, level);
+    }
+  }
+}
+
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   TPhotoEvidence evidence;
   MeasureEvidence(raster, evidence);
@@ -258,49 +327,10 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
 }
 
 void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& evidence) {
-  if (raster.Empty() || raster.BitsPerPixel() != 24) {
-    evidence = TPhotoEvidence{};
-    return;
-  }
-  // Kept for the thread's next photo: fresh pages cost as much as filling them.
-  thread_local TValueRows values[kEvidenceChannels];
-  thread_local TBandEvidence bands[kEvidenceChannels];
-  thread_local std::vector<std::uint8_t> colourLevels[2], colourRow;
-  thread_local std::vector<std::int32_t> sums;
-  const int w = raster.Width(), h = raster.Height();
-  const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-  values[kEvidenceLight].Reset(w, h);
-  values[kEvidenceBlue].Reset(hw, hh);
-  values[kEvidenceRed].Reset(hw, hh);
-  sums.resize(3 * std::size_t(hw));
-  // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
-  // over it (an eighth of the halved 2 x 2 sum of 4B - light).
-  evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
-  for (auto& plane : colourLevels) plane.resize(std::size_t(hw) * std::size_t(hh));
-  bands[kEvidenceLight].Start(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight],
-                              evidence.planes[kEvidenceLight], evidence.levels.data(), 2);
-  for (int c : {kEvidenceBlue, kEvidenceRed})
-    bands[c].Start(values[c], kEvidenceRing[c], kSpreadFloor[c], evidence.planes[c], colourLevels[c - 1].data(), 3);
-  colourRow.resize(2 * std::size_t(hw));
-  std::uint8_t* row = colourRow.data();  // not the thread's slot in the loop
-  int merged = 0;  // light rows whose levels hold the colour's too
-  for (int y = 0; y < hh; ++y) {
-    PlaneRows(raster, y, sums.data(), values[kEvidenceLight], values[kEvidenceBlue], values[kEvidenceRed]);
-    bands[kEvidenceLight].Take(std::min(2 * y + 1, h - 1));
-    bands[kEvidenceBlue].Take(y);
-    bands[kEvidenceRed].Take(y);
-    const int ready = std::min({bands[kEvidenceLight].Done(), 2 * bands[kEvidenceBlue].Done(),
-                                2 * bands[kEvidenceRed].Done(), h});
-    for (; merged < ready; ++merged) {
-      std::uint8_t* level = evidence.levels.data() + std::size_t(merged) * std::size_t(w);
-      if (merged % 2 == 0) {
-        const std::uint8_t* blue = colourLevels[0].data() + std::size_t(merged / 2) * std::size_t(hw);
-        const std::uint8_t* red = colourLevels[1].data() + std::size_t(merged / 2) * std::size_t(hw);
-        for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
-      }
-      AddLevels(row, w, level);
-    }
-  }
+  // Kept for the thread's next photo.
+  thread_local TEvidenceMeter meter;
+  meter.Start(raster, evidence);
+  meter.Take(raster.Height());
 }
 
 }  // namespace glintmend
