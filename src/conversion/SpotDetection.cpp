@@ -8,6 +8,7 @@
 #include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegExif.h"
 #include "core/jpeg/JpegImage.h"
+#include "core/jpeg/JpegRowDecoder.h"
 #include "core/Picture.h"
 #include "core/pixels/Raster.h"
 
@@ -24,18 +25,43 @@ struct TLookedAt {
   TPhotoFindings findings;
 };
 
-// The photo's pixels into `raster`, reusing its memory: a JPEG decodes
-// straight into it rather than into the picture and then a copy.
-void PixelsOf(const TPicture& picture, TBitmap& raster) {
+// Rows decoded at a time: a strip small enough to stay in the cache while
+// the analysis looks at it.
+constexpr int kStripRows = 16;
+
+// The photo decoded into `raster` (reusing its memory) and analysed. A
+// colour JPEG is decoded a strip at a time, each looked at before the next
+// is decoded; other pictures are looked at whole.
+void Analyse(const TPicture& picture, std::optional<double> exposure, const TDetectorSettings& settings,
+             TBitmap& raster, TPhotoAnalysis& analysis, TPhotoFindings& findings) {
   raster.ResetKeepingMemory();
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.Graphic()))
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.Graphic())) {
+    TJpegRowDecoder decoder(jpeg->Data().data(), jpeg->Data().size());
+    if (decoder.BitsPerPixel() == 24) {
+      const int height = decoder.Height();
+      raster.SetSize(decoder.Width(), height, 24, TBitmap::TInit::Uninitialized);
+      if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
+      std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
+      for (int y = 0; y < height; ++y) rows[std::size_t(y)] = raster.MutableScanLine(y);
+      analysis.Start(raster, exposure, settings, findings);
+      for (int y = 0; y < height; y += kStripRows) {
+        const int count = std::min(kStripRows, height - y);
+        decoder.ReadRows(rows.data() + y, count);
+        analysis.Take(y + count);
+      }
+      analysis.Finish();
+      return;
+    }
     DecodeJpeg(jpeg->Data().data(), jpeg->Data().size(), raster);
-  else
+  } else {
     picture.AssignTo(raster);
+  }
+  if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
+  AnalysePhoto(raster, exposure, settings, findings);
 }
 
 void LookAt(const std::string& source, const TDetectorSettings& settings, TPicture& picture, TBitmap& raster,
-            TLookedAt& result) {
+            TPhotoAnalysis& analysis, TLookedAt& result) {
   // The findings keep their memory for this slot's next photo.
   TPhotoFindings findings = std::move(result.findings);
   result = TLookedAt{};
@@ -57,9 +83,7 @@ void LookAt(const std::string& source, const TDetectorSettings& settings, TPictu
     std::optional<double> exposure;
     if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic))
       exposure = ReadJpegExposureTime(jpeg->Data().data(), jpeg->Data().size());
-    PixelsOf(picture, raster);
-    if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
-    AnalysePhoto(raster, exposure, settings, result.findings);
+    Analyse(picture, exposure, settings, raster, analysis, result.findings);
   } catch (const std::exception&) {
     result.analysisError = std::current_exception();
   }
@@ -84,12 +108,14 @@ std::vector<TSpotCandidate> DetectInParallel(const std::vector<std::string>& fil
   struct TWorker {
     TPicture picture;
     TBitmap raster;
+    TPhotoAnalysis analysis;
   };
   std::vector<TWorker> workers(jobs);
   std::vector<TLookedAt> slots(std::size_t(jobs) + 1);
   TOrderedWork work;
   work.prepare = [&](std::size_t entry, std::size_t slot, unsigned worker, const std::function<void()>&) {
-    LookAt(files[entry], settings, workers[worker].picture, workers[worker].raster, slots[slot]);
+    LookAt(files[entry], settings, workers[worker].picture, workers[worker].raster,
+           workers[worker].analysis, slots[slot]);
     workers[worker].picture.Clear();
   };
   work.begin = [&](std::size_t entry) { observer.Progress(entry, files.size(), files[entry]); };
@@ -123,6 +149,7 @@ std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
   TSpotDetector detector(settings);
   TPicture picture;
   TBitmap raster;
+  TPhotoAnalysis analysis;
   TPhotoFindings findings;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& source = files[i];
@@ -144,9 +171,7 @@ std::vector<TSpotCandidate> DetectSpots(const std::vector<std::string>& files,
       std::optional<double> exposure;
       if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic))
         exposure = ReadJpegExposureTime(jpeg->Data().data(), jpeg->Data().size());
-      PixelsOf(picture, raster);
-      if (raster.Empty()) throw EInvalidGraphic::InvalidBitmap();
-      AnalysePhoto(raster, exposure, settings, findings);
+      Analyse(picture, exposure, settings, raster, analysis, findings);
       detector.Add(findings);
     } catch (const std::exception& error) {
       observer.Unreadable(source, error);

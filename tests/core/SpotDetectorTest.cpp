@@ -261,6 +261,108 @@ TEST(PhotoEvidence, RefilledEvidenceEqualsFreshEvidence) {
   EXPECT_EQ(refilled.levels, fresh.levels);
 }
 
+// A picture of grain on a ramp with bright points of one or all channels
+// scattered over it, the same on every machine.
+TBitmap GrainyPicture(int width, int height) {
+  TBitmap raster;
+  raster.SetSize(width, height, 24);
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 3 * width; ++x)
+      raster.MutableScanLine(y)[x] = std::uint8_t(60 + next() % 40 + (x / 3 + y) % 100);
+  for (int n = 0; n < width * height / 300 + 2; ++n) {
+    const int x = int(next() % unsigned(width)), y = int(next() % unsigned(height)), c = int(next() % 4);
+    for (int k = 0; k < 3; ++k)
+      if (c == 3 || c == k) raster.MutableScanLine(y)[3 * x + k] = std::uint8_t(200 + next() % 56);
+  }
+  return raster;
+}
+
+std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+constexpr std::uint64_t kFnvStart = 1469598103934665603ull;
+
+// The findings' bytes as they were before the measuring was made faster: a
+// faster way must give the same bytes (the defects found, their W and
+// the -v evidence all follow from them).
+TEST(PhotoAnalysis, FindingsStayByteForByte) {
+  struct TCase {
+    int width, height;
+    std::uint64_t evidence;
+    std::size_t points;
+    std::uint64_t pointHash, cells;
+  };
+  const TCase cases[] = {
+      {101, 77, 0xc2f2cf593672aa41, 24, 0xd5e171328a203a3a, 0x4bb6a80916c8c6e4},
+      {23, 5, 0xf7ad3e76230cdfb0, 2, 0x7da7ffd1c6092e9f, 0x6e40fa50cbc78a36},  // lower than the rings reach
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const TPhotoFindings f = AnalysePhoto(GrainyPicture(c.width, c.height), {});
+    std::uint64_t evidence = kFnvStart;
+    for (const TEvidencePlane& p : f.evidence.planes) evidence = Fnv(evidence, p.units.data(), p.units.size());
+    evidence = Fnv(evidence, f.evidence.levels.data(), f.evidence.levels.size());
+    std::uint64_t points = kFnvStart;
+    for (const TBrightPoint& p : f.points) {
+      const int fields[5] = {p.x, p.y, p.channels, p.excess, p.radius};
+      points = Fnv(points, fields, sizeof fields);
+    }
+    EXPECT_EQ(evidence, c.evidence);
+    EXPECT_EQ(f.points.size(), c.points);
+    EXPECT_EQ(points, c.pointHash);
+    EXPECT_EQ(Fnv(kFnvStart, f.cells.means.data(), f.cells.means.size()), c.cells);
+  }
+}
+
+// Rows taken a strip at a time, each strip written only just before it is
+// taken (the rows below hold garbage), give the findings of the whole photo:
+// nothing reads a row before it is complete.
+TEST(PhotoAnalysis, StripByStripEqualsWhole) {
+  namespace eval = testing::evaluation;
+  TBitmap photo;
+  const std::string jpeg = eval::TSet(331, 257, 3, 1).Jpeg(0, true);
+  DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), photo);
+  const TBitmap photos[] = {photo, GrainyPicture(101, 77), GrainyPicture(23, 5)};
+  for (const TBitmap& source : photos) {
+    const TPhotoFindings whole = AnalysePhoto(source, 0.5);
+    for (int strip : {1, 2, 7, 16}) {
+      SCOPED_TRACE(std::to_string(source.Width()) + " x " + std::to_string(source.Height()) + ", strips of " +
+                   std::to_string(strip));
+      TBitmap raster;
+      raster.SetSize(source.Width(), source.Height(), 24);
+      for (int y = 0; y < raster.Height(); ++y) std::fill_n(raster.MutableScanLine(y), raster.Stride(), 0xFF);
+      TPhotoAnalysis analysis;
+      TPhotoFindings findings;
+      analysis.Start(raster, 0.5, {}, findings);
+      for (int top = 0; top < raster.Height(); top += strip) {
+        const int bottom = std::min(top + strip, raster.Height());
+        for (int y = top; y < bottom; ++y) std::copy_n(source.ScanLine(y), source.Stride(), raster.MutableScanLine(y));
+        analysis.Take(bottom);
+      }
+      analysis.Finish();
+      ASSERT_EQ(findings.points.size(), whole.points.size());
+      for (std::size_t i = 0; i < whole.points.size(); ++i) {
+        const TBrightPoint &a = findings.points[i], &b = whole.points[i];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.channels == b.channels && a.excess == b.excess &&
+                    a.radius == b.radius)
+            << "point " << i;
+      }
+      EXPECT_EQ(findings.cells.means, whole.cells.means);
+      EXPECT_EQ(findings.exposure, whole.exposure);
+      for (int c = 0; c < kEvidenceChannels; ++c)
+        EXPECT_EQ(findings.evidence.planes[c].units, whole.evidence.planes[c].units) << "channel " << c;
+      EXPECT_EQ(findings.evidence.levels, whole.evidence.levels);
+    }
+  }
+}
+
 TEST(SpotDetector, PhotosOfAnotherSizeAreNotCounted) {
   TSpotDetector detector;
   TPhotoFindings first = SetFindings(true)[0];

@@ -82,15 +82,22 @@ void EdgeExcess(const std::uint8_t* up, const std::uint8_t* row, const std::uint
 }
 
 // Every pixel that stands out, in row order; rowStart[y] is the index of
-// row y's first one.
+// row y's first one. Found as the raster's rows come.
 class TStandingOutPixels {
  public:
-  TStandingOutPixels(const TBitmap& raster, int minExcess) : floor_(std::uint8_t(minExcess)) {
+  void Start(const TBitmap& raster, int minExcess) {
+    raster_ = &raster, floor_ = std::uint8_t(minExcess), y_ = 0;
+    pixels.clear(), rowStart.clear();
+    excess_.resize(std::size_t(raster.Width()) * 3);
+    rowStart.reserve(std::size_t(raster.Height()) + 1);
+  }
+
+  // The rows whose ring lies before `rows`.
+  void Take(int rows) {
+    const TBitmap& raster = *raster_;
     const int width = raster.Width(), height = raster.Height();
-    const std::size_t bytes = std::size_t(width) * 3;
-    std::vector<std::uint8_t> excess(bytes);
-    rowStart.reserve(std::size_t(height) + 1);
-    for (int y = 0; y < height; ++y) {
+    for (; y_ < height && (y_ + kRingRadius < rows || rows >= height); ++y_) {
+      const int y = y_;
       rowStart.push_back(pixels.size());
       const std::uint8_t* up = raster.ScanLine(RingRowAbove(y, height));
       const std::uint8_t* row = raster.ScanLine(y);
@@ -98,12 +105,12 @@ class TStandingOutPixels {
       const int interiorBegin = std::min(kRingRadius, width);
       const int interiorEnd = std::max(width - kRingRadius, interiorBegin);
       InteriorExcess(up, row, down, std::size_t(interiorBegin) * 3, std::size_t(interiorEnd) * 3,
-                     excess.data());
-      for (int x = 0; x < interiorBegin; ++x) EdgeExcess(up, row, down, x, width, excess.data());
-      for (int x = interiorEnd; x < width; ++x) EdgeExcess(up, row, down, x, width, excess.data());
-      Collect(excess, y);
+                     excess_.data());
+      for (int x = 0; x < interiorBegin; ++x) EdgeExcess(up, row, down, x, width, excess_.data());
+      for (int x = interiorEnd; x < width; ++x) EdgeExcess(up, row, down, x, width, excess_.data());
+      Collect(excess_, y);
     }
-    rowStart.push_back(pixels.size());
+    if (y_ == height && rowStart.size() == std::size_t(height)) rowStart.push_back(pixels.size());
   }
 
   std::vector<TStandingOut> pixels;
@@ -143,7 +150,10 @@ class TStandingOutPixels {
     pixels.push_back(p);
   }
 
-  std::uint8_t floor_;
+  const TBitmap* raster_ = nullptr;
+  std::uint8_t floor_ = 0;
+  int y_ = 0;  // the next row to look at
+  std::vector<std::uint8_t> excess_;
 };
 
 // Union-find over the standing-out pixels: touching ones (8 neighbours)
@@ -211,10 +221,36 @@ std::uint8_t Radius(const TBitmap& raster, const TGroup& g, int cx, int cy) {
 
 }  // namespace
 
+struct TBrightPointFinder::TState {
+  TStandingOutPixels standing;
+};
+
+TBrightPointFinder::TBrightPointFinder() : state_(std::make_unique<TState>()) {}
+TBrightPointFinder::~TBrightPointFinder() = default;
+
+void TBrightPointFinder::Start(const TBitmap& raster, int minExcess) {
+  raster_ = raster.Empty() || raster.BitsPerPixel() != 24 ? nullptr : &raster;
+  minExcess_ = std::clamp(minExcess, 1, 255);
+  if (raster_) state_->standing.Start(raster, minExcess_);
+}
+
+void TBrightPointFinder::Take(int rows) {
+  if (raster_) state_->standing.Take(rows);
+}
+
 std::vector<TBrightPoint> FindBrightPoints(const TBitmap& raster, int minExcess, std::size_t maxPoints) {
+  TBrightPointFinder finder;
+  finder.Start(raster, minExcess);
+  finder.Take(raster.Height());
+  return finder.Points(maxPoints);
+}
+
+std::vector<TBrightPoint> TBrightPointFinder::Points(std::size_t maxPoints) const {
   std::vector<TBrightPoint> points;
-  if (raster.Empty() || raster.BitsPerPixel() != 24) return points;
-  const TStandingOutPixels standing(raster, std::clamp(minExcess, 1, 255));
+  if (!raster_) return points;
+  const TBitmap& raster = *raster_;
+  const int minExcess = minExcess_;
+  const TStandingOutPixels& standing = state_->standing;
   if (standing.pixels.empty()) return points;
 
   TGroups groups(standing);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/pixels/Raster.h"
@@ -31,5 +32,23 @@ inline constexpr int kRingRadius = 3;
 // excess; a group wider or taller than 5 pixels is no small spot. When a
 // photo holds more than `maxPoints`, the strongest are kept.
 std::vector<TBrightPoint> FindBrightPoints(const TBitmap& raster, int minExcess, std::size_t maxPoints);
+
+// The same found as the raster's rows come, top down: Start with the raster
+// at its size, Take(rows) whenever the rows before `rows` are complete, and
+// Points once all are. The finder keeps its memory for the next photo.
+class TBrightPointFinder {
+ public:
+  TBrightPointFinder();
+  ~TBrightPointFinder();
+  void Start(const TBitmap& raster, int minExcess);
+  void Take(int rows);
+  std::vector<TBrightPoint> Points(std::size_t maxPoints) const;
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+  const TBitmap* raster_ = nullptr;
+  int minExcess_ = 1;
+};
 
 }  // namespace glintmend

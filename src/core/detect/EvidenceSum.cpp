@@ -58,7 +58,8 @@ int Middle(const std::vector<std::uint32_t>& counts, int least, std::size_t n) {
 // sum is huge): a tile's values are counted, not sorted twice.
 constexpr int kCountedSpan = 4096;
 
-TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts) {
+// `counts` and `deviations` are scratch, kept from tile to tile.
+TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& deviations) {
   TLevel level;
   if (values.empty()) return level;
   const auto [least, most] = std::minmax_element(values.begin(), values.end());
@@ -67,7 +68,7 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts) {
     counts.assign(std::size_t(span), 0);
     for (int v : values) ++counts[std::size_t(v - low)];
     const int median = Middle(counts, low, values.size());
-    std::vector<std::uint32_t> deviations(std::size_t(span), 0);
+    deviations.assign(std::size_t(span), 0);
     for (int i = 0; i < span; ++i) deviations[std::size_t(std::abs(low + i - median))] += counts[std::size_t(i)];
     level.median = float(median);
     level.spread = std::max(kMinSumSpread, 1.4826f * float(Middle(deviations, 0, values.size())));
@@ -224,19 +225,30 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
   std::vector<int> values;
-  std::vector<std::uint32_t> counts;
+  std::vector<std::uint32_t> counts, deviations;
   const auto tileValues = [&](int c, std::size_t t, bool plain) {
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
     const int tx = int(t % std::size_t(columns)), ty = int(t / std::size_t(columns));
-    values.clear();
-    for (int y = ty * tile; y < std::min((ty + 1) * tile, p.height); ++y)
-      for (int x = tx * tile; x < std::min((tx + 1) * tile, p.width); ++x) {
-        const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
-        values.push_back(plain ? p.Robust(i) : int(gathered[c][i]));
+    // Filled through plain pointers, row by row: a loop the compiler keeps
+    // in registers.
+    const int left = tx * tile, right = std::min((tx + 1) * tile, p.width);
+    const int top = ty * tile, bottom = std::min((ty + 1) * tile, p.height);
+    values.resize(std::size_t(right - left) * std::size_t(bottom - top));
+    int* out = values.data();
+    for (int y = top; y < bottom; ++y) {
+      const std::size_t row = std::size_t(y) * std::size_t(p.width);
+      if (plain) {
+        const std::int16_t* sums = p.sums.data() + row;
+        const std::int8_t* largest = p.largest.data() + row;
+        for (int x = left; x < right; ++x) *out++ = int(sums[x]) - largest[x];
+      } else {
+        const std::int32_t* sums = gathered[c].data() + row;
+        for (int x = left; x < right; ++x) *out++ = int(sums[x]);
       }
-    return LevelOf(values, counts);
+    }
+    return LevelOf(values, counts, deviations);
   };
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];

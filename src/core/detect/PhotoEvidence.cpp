@@ -24,11 +24,19 @@ constexpr int kMidGreySum = 4 * 4 * 128, kDarkSum = 4 * 4 * 16;
 // Halves away from zero, in plain lanes (lround is a call).
 inline std::int16_t Rounded(float v) { return std::int16_t(v + (v < 0 ? -0.5f : 0.5f)); }
 
-// A plane of values before the evidence is taken, row by row.
-struct TValues {
+// The rows of a plane of values before the evidence is taken, the last
+// kRingRows made: a band's evidence is taken while the rows it reads are
+// still in the cache, so no plane of values ever goes to memory.
+constexpr int kRingRows = 32;
+struct TValueRows {
   int width = 0, height = 0;
   std::vector<std::int16_t> v;
-  const std::int16_t* Row(int y) const { return v.data() + std::size_t(y) * std::size_t(width); }
+  void Reset(int w, int h) {
+    width = w, height = h;
+    v.resize(std::size_t(w) * kRingRows);
+  }
+  std::int16_t* Row(int y) { return v.data() + std::size_t(y % kRingRows) * std::size_t(width); }
+  const std::int16_t* Row(int y) const { return v.data() + std::size_t(y % kRingRows) * std::size_t(width); }
 };
 
 // A row's colour as shares of its light, from the 2 x 2 sums: shade and
@@ -61,40 +69,31 @@ GLINTMEND_WIDE_LANES void SumsOfPairs(const std::uint8_t* __restrict p0, const s
   }
 }
 
-// Light as R + 2G + B; blue and red as 4B or 4R less the light over 2 x 2
-// pixels (one more row or column repeated at an odd edge), as shares of
-// the light. The planes keep their memory from photo to photo.
-void Planes(const TBitmap& raster, TValues& light, TValues& blue, TValues& red) {
+// Light as R + 2G + B of rows 2y and 2y + 1 (the last row twice at an odd
+// height); blue and red of colour row y as 4B or 4R less the light over
+// 2 x 2 pixels (the last column twice at an odd width), as shares of the
+// light.
+void PlaneRows(const TBitmap& raster, int y, std::int32_t* sums, TValueRows& light, TValueRows& blue,
+               TValueRows& red) {
   const int w = raster.Width(), h = raster.Height();
-  const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-  light.width = w, light.height = h;
-  light.v.resize(std::size_t(w) * std::size_t(h));
-  for (TValues* colour : {&blue, &red}) {
-    colour->width = hw, colour->height = hh;
-    colour->v.resize(std::size_t(hw) * std::size_t(hh));
-  }
-  std::vector<std::int32_t> sums(3 * std::size_t(hw));
-  std::int32_t* lightSums = sums.data();
+  const int hw = blue.width;
+  std::int32_t* lightSums = sums;
   std::int32_t* blueSums = lightSums + hw;
   std::int32_t* redSums = blueSums + hw;
-  for (int y = 0; y < hh; ++y) {
-    const std::uint8_t* rows[2] = {raster.ScanLine(2 * y), raster.ScanLine(std::min(2 * y + 1, h - 1))};
-    std::int16_t* lights[2] = {light.v.data() + std::size_t(2 * y) * std::size_t(w),
-                               light.v.data() + std::size_t(std::min(2 * y + 1, h - 1)) * std::size_t(w)};
-    for (int k = 0; k < 2; ++k) LightOfRow(rows[k], w, lights[k]);
-    const std::uint8_t *p0 = rows[0], *p1 = rows[1];
-    const std::int16_t *l0 = lights[0], *l1 = lights[1];
-    const int pairs = w / 2;
-    SumsOfPairs(p0, p1, l0, l1, pairs, lightSums, blueSums, redSums);
-    if (pairs < hw) {  // an odd width: the last column twice
-      const int a = w - 1;
-      lightSums[pairs] = 2 * (l0[a] + l1[a]);
-      blueSums[pairs] = 2 * (p0[3 * a] + p1[3 * a]);
-      redSums[pairs] = 2 * (p0[3 * a + 2] + p1[3 * a + 2]);
-    }
-    SharesOfRow(lightSums, blueSums, redSums, hw, blue.v.data() + std::size_t(y) * std::size_t(hw),
-                red.v.data() + std::size_t(y) * std::size_t(hw));
+  const std::uint8_t* rows[2] = {raster.ScanLine(2 * y), raster.ScanLine(std::min(2 * y + 1, h - 1))};
+  std::int16_t* lights[2] = {light.Row(2 * y), light.Row(std::min(2 * y + 1, h - 1))};
+  for (int k = 0; k < 2; ++k) LightOfRow(rows[k], w, lights[k]);
+  const std::uint8_t *p0 = rows[0], *p1 = rows[1];
+  const std::int16_t *l0 = lights[0], *l1 = lights[1];
+  const int pairs = w / 2;
+  SumsOfPairs(p0, p1, l0, l1, pairs, lightSums, blueSums, redSums);
+  if (pairs < hw) {  // an odd width: the last column twice
+    const int a = w - 1;
+    lightSums[pairs] = 2 * (l0[a] + l1[a]);
+    blueSums[pairs] = 2 * (p0[3 * a] + p1[3 * a]);
+    redSums[pairs] = 2 * (p0[3 * a + 2] + p1[3 * a + 2]);
   }
+  SharesOfRow(lightSums, blueSums, redSums, hw, blue.Row(y), red.Row(y));
 }
 
 // Where a ring sample outside the plane is taken: from the other side.
@@ -165,56 +164,85 @@ GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int
   for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
 }
 
-// `levels`, when given, gets each pixel's excess shifted right by
+// The evidence of one plane, taken a band of kCell rows at a time as its
+// rows of values come; `levels` gets each pixel's excess shifted right by
 // `levelShift` (at least 0, at most 255).
-void Evidence(const TValues& values, int d, int floor, TEvidencePlane& plane,
-              std::vector<std::uint8_t>* levels = nullptr, int levelShift = 0) {
-  const int w = values.width, h = values.height;
-  plane.width = w, plane.height = h;
-  plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
-  if (w == 0 || h == 0) return;
-  const int cellColumns = (w + kCell - 1) / kCell;
-  std::vector<std::int16_t> excess(std::size_t(w) * kCell), range(std::size_t(w) * kCell);
-  std::vector<std::int32_t> spread(static_cast<std::size_t>(cellColumns));
-  std::vector<std::int16_t> cellSpread(static_cast<std::size_t>(w)), columnSum(static_cast<std::size_t>(w));
-  for (int top = 0; top < h; top += kCell) {
-    const int rows = std::min(kCell, h - top);
-    std::fill(spread.begin(), spread.end(), 0);
+class TBandEvidence {
+ public:
+  void Start(const TValueRows& values, int d, int floor, TEvidencePlane& plane, std::uint8_t* levels,
+             int levelShift) {
+    values_ = &values, d_ = d, floor_ = floor, plane_ = &plane, levels_ = levels, levelShift_ = levelShift;
+    const int w = values.width, h = values.height;
+    plane.width = w, plane.height = h;
+    plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
+    top_ = 0;
+    cellColumns_ = (w + kCell - 1) / kCell;
+    excess_.resize(std::size_t(w) * kCell), range_.resize(std::size_t(w) * kCell);
+    spread_.resize(std::size_t(cellColumns_));
+    cellSpread_.resize(std::size_t(w)), columnSum_.resize(std::size_t(w));
+  }
+
+  // Rows up to `made` (or none) are in the ring: the bands they complete.
+  void Take(int made) {
+    const int w = values_->width, h = values_->height;
+    if (w == 0) return;
+    while (top_ < h && made >= std::min(top_ + kCell - 1 + d_, h - 1)) {
+      Band(top_, std::min(kCell, h - top_));
+      top_ += kCell;
+    }
+  }
+  // Rows before this have their units and levels.
+  int Done() const { return std::min(top_, values_->height); }
+
+ private:
+  void Band(int top, int rows) {
+    const TValueRows& values = *values_;
+    const int w = values.width, h = values.height, d = d_;
+    std::fill(spread_.begin(), spread_.end(), 0);
     for (int k = 0; k < rows; ++k) {
       const int y = top + k;
       const std::int16_t* up = values.Row(Inside(y - d, d, h));
       const std::int16_t* row = values.Row(y);
       const std::int16_t* down = values.Row(Inside(y + d, d, h));
-      std::int16_t* out = excess.data() + std::size_t(k) * std::size_t(w);
-      std::int16_t* spreadOut = range.data() + std::size_t(k) * std::size_t(w);
+      std::int16_t* out = excess_.data() + std::size_t(k) * std::size_t(w);
+      std::int16_t* spreadOut = range_.data() + std::size_t(k) * std::size_t(w);
       const int begin = std::min(d, w), end = std::max(w - d, begin);
       InteriorExcess(up, row, down, d, begin, end, out, spreadOut);
       for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
       // Summed down the cell's rows first (8 of at most 4080 each), across
       // its columns after.
-      if (k == 0) std::fill(columnSum.begin(), columnSum.end(), std::int16_t(0));
-      AddMagnitudes(out, w, columnSum.data());
-      if (levels) LevelsOfRow(out, w, levelShift, levels->data() + std::size_t(y) * std::size_t(w));
+      if (k == 0) std::fill(columnSum_.begin(), columnSum_.end(), std::int16_t(0));
+      AddMagnitudes(out, w, columnSum_.data());
+      LevelsOfRow(out, w, levelShift_, levels_ + std::size_t(y) * std::size_t(w));
     }
-    for (int c = 0; c < cellColumns; ++c)
+    for (int c = 0; c < cellColumns_; ++c)
       for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
-        spread[std::size_t(c)] += columnSum[std::size_t(x)];
+        spread_[std::size_t(c)] += columnSum_[std::size_t(x)];
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
-    for (int c = 0; c < cellColumns; ++c) {
+    for (int c = 0; c < cellColumns_; ++c) {
       const int count = rows * std::min(kCell, w - c * kCell);
-      const auto rounded = std::int16_t(std::lround(float(spread[std::size_t(c)]) / float(count)));
-      std::fill_n(cellSpread.begin() + c * kCell, std::min(kCell, w - c * kCell), rounded);
+      const auto rounded = std::int16_t(std::lround(float(spread_[std::size_t(c)]) / float(count)));
+      std::fill_n(cellSpread_.begin() + c * kCell, std::min(kCell, w - c * kCell), rounded);
     }
     for (int k = 0; k < rows; ++k) {
-      const std::int16_t* in = excess.data() + std::size_t(k) * std::size_t(w);
-      const std::int16_t* ringRange = range.data() + std::size_t(k) * std::size_t(w);
-      std::int8_t* out = plane.units.data() + std::size_t(top + k) * std::size_t(w);
-      UnitsOfRow(in, ringRange, cellSpread.data(), floor, w, out);
+      const std::int16_t* in = excess_.data() + std::size_t(k) * std::size_t(w);
+      const std::int16_t* ringRange = range_.data() + std::size_t(k) * std::size_t(w);
+      std::int8_t* out = plane_->units.data() + std::size_t(top + k) * std::size_t(w);
+      UnitsOfRow(in, ringRange, cellSpread_.data(), floor_, w, out);
     }
   }
-}
+
+  const TValueRows* values_ = nullptr;
+  int d_ = 0, floor_ = 0, levelShift_ = 0;
+  TEvidencePlane* plane_ = nullptr;
+  std::uint8_t* levels_ = nullptr;
+  int top_ = 0, cellColumns_ = 0;
+  std::vector<std::int16_t> excess_, range_;
+  std::vector<std::int32_t> spread_;
+  std::vector<std::int16_t> cellSpread_, columnSum_;
+};
 
 // Adds a row of colour levels to the light's, at most 255.
 GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
@@ -223,6 +251,75 @@ GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int w
 
 }  // namespace
 
+struct TEvidenceMeter::TState {
+  const TBitmap* raster = nullptr;
+  TPhotoEvidence* evidence = nullptr;
+  TValueRows values[kEvidenceChannels];
+  TBandEvidence bands[kEvidenceChannels];
+  std::vector<std::uint8_t> colourLevels[2], colourRow;
+  std::vector<std::int32_t> sums;
+  int pairs = 0;   // colour rows made
+  int merged = 0;  // light rows whose levels hold the colour's too
+};
+
+TEvidenceMeter::TEvidenceMeter() : state_(std::make_unique<TState>()) {}
+TEvidenceMeter::~TEvidenceMeter() = default;
+
+void TEvidenceMeter::Start(const TBitmap& raster, TPhotoEvidence& evidence) {
+  TState& s = *state_;
+  s.raster = nullptr;
+  if (raster.Empty() || raster.BitsPerPixel() != 24) {
+    evidence = TPhotoEvidence{};
+    return;
+  }
+  s.raster = &raster, s.evidence = &evidence;
+  s.pairs = 0, s.merged = 0;
+  const int w = raster.Width(), h = raster.Height();
+  const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+  s.values[kEvidenceLight].Reset(w, h);
+  s.values[kEvidenceBlue].Reset(hw, hh);
+  s.values[kEvidenceRed].Reset(hw, hh);
+  s.sums.resize(3 * std::size_t(hw));
+  // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
+  // over it (an eighth of the halved 2 x 2 sum of 4B - light).
+  evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
+  for (auto& plane : s.colourLevels) plane.resize(std::size_t(hw) * std::size_t(hh));
+  s.bands[kEvidenceLight].Start(s.values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
+                                kSpreadFloor[kEvidenceLight], evidence.planes[kEvidenceLight],
+                                evidence.levels.data(), 2);
+  for (int c : {kEvidenceBlue, kEvidenceRed})
+    s.bands[c].Start(s.values[c], kEvidenceRing[c], kSpreadFloor[c], evidence.planes[c],
+                     s.colourLevels[c - 1].data(), 3);
+  s.colourRow.resize(2 * std::size_t(hw));
+}
+
+void TEvidenceMeter::Take(int rows) {
+  TState& s = *state_;
+  if (!s.raster) return;
+  const int w = s.raster->Width(), h = s.raster->Height();
+  const int hw = s.values[kEvidenceBlue].width, hh = s.values[kEvidenceBlue].height;
+  std::uint8_t* row = s.colourRow.data();
+  for (; s.pairs < hh && std::min(2 * s.pairs + 1, h - 1) < rows; ++s.pairs) {
+    const int y = s.pairs;
+    PlaneRows(*s.raster, y, s.sums.data(), s.values[kEvidenceLight], s.values[kEvidenceBlue],
+              s.values[kEvidenceRed]);
+    s.bands[kEvidenceLight].Take(std::min(2 * y + 1, h - 1));
+    s.bands[kEvidenceBlue].Take(y);
+    s.bands[kEvidenceRed].Take(y);
+    const int ready = std::min({s.bands[kEvidenceLight].Done(), 2 * s.bands[kEvidenceBlue].Done(),
+                                2 * s.bands[kEvidenceRed].Done(), h});
+    for (; s.merged < ready; ++s.merged) {
+      std::uint8_t* level = s.evidence->levels.data() + std::size_t(s.merged) * std::size_t(w);
+      if (s.merged % 2 == 0) {
+        const std::uint8_t* blue = s.colourLevels[0].data() + std::size_t(s.merged / 2) * std::size_t(hw);
+        const std::uint8_t* red = s.colourLevels[1].data() + std::size_t(s.merged / 2) * std::size_t(hw);
+        for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
+      }
+      AddLevels(row, w, level);
+    }
+  }
+}
+
 TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
   TPhotoEvidence evidence;
   MeasureEvidence(raster, evidence);
@@ -230,37 +327,10 @@ TPhotoEvidence MeasureEvidence(const TBitmap& raster) {
 }
 
 void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& evidence) {
-  if (raster.Empty() || raster.BitsPerPixel() != 24) {
-    evidence = TPhotoEvidence{};
-    return;
-  }
-  // Kept for the thread's next photo: fresh pages cost as much as filling them.
-  thread_local TValues values[kEvidenceChannels];
-  thread_local std::vector<std::uint8_t> colourLevels[2], colourRow;
-  Planes(raster, values[kEvidenceLight], values[kEvidenceBlue], values[kEvidenceRed]);
-  // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
-  // over it (an eighth of the halved 2 x 2 sum of 4B - light).
-  const int w = raster.Width(), h = raster.Height();
-  evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
-  for (auto& plane : colourLevels) plane.resize(values[kEvidenceBlue].v.size());
-  Evidence(values[kEvidenceLight], kEvidenceRing[kEvidenceLight], kSpreadFloor[kEvidenceLight],
-           evidence.planes[kEvidenceLight], &evidence.levels, 2);
-  Evidence(values[kEvidenceBlue], kEvidenceRing[kEvidenceBlue], kSpreadFloor[kEvidenceBlue],
-           evidence.planes[kEvidenceBlue], &colourLevels[0], 3);
-  Evidence(values[kEvidenceRed], kEvidenceRing[kEvidenceRed], kSpreadFloor[kEvidenceRed],
-           evidence.planes[kEvidenceRed], &colourLevels[1], 3);
-  const int hw = values[kEvidenceBlue].width;
-  colourRow.resize(2 * std::size_t(hw));
-  std::uint8_t* row = colourRow.data();  // not the thread's slot in the loop
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* level = evidence.levels.data() + std::size_t(y) * std::size_t(w);
-    if (y % 2 == 0) {
-      const std::uint8_t* blue = colourLevels[0].data() + std::size_t(y / 2) * std::size_t(hw);
-      const std::uint8_t* red = colourLevels[1].data() + std::size_t(y / 2) * std::size_t(hw);
-      for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
-    }
-    AddLevels(row, w, level);
-  }
+  // Kept for the thread's next photo.
+  thread_local TEvidenceMeter meter;
+  meter.Start(raster, evidence);
+  meter.Take(raster.Height());
 }
 
 }  // namespace glintmend

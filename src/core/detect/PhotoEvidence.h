@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/pixels/Raster.h"
@@ -40,6 +41,22 @@ struct TPhotoEvidence {
 // refills `into`, reusing its memory.
 TPhotoEvidence MeasureEvidence(const TBitmap& raster);
 void MeasureEvidence(const TBitmap& raster, TPhotoEvidence& into);
+
+// The same measured as the raster's rows come, top down, each row looked at
+// while it is still in the cache: Start with the raster at its size, then
+// Take(rows) whenever the rows before `rows` are complete, up to its height.
+// The meter keeps its memory for the next photo.
+class TEvidenceMeter {
+ public:
+  TEvidenceMeter();
+  ~TEvidenceMeter();
+  void Start(const TBitmap& raster, TPhotoEvidence& into);
+  void Take(int rows);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 // The ring's distance in each plane's pixels: a spot up to 5 photo pixels
 // across is seen whole, and the colours' spread by halved resolution too.

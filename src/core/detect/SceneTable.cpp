@@ -168,31 +168,49 @@ GLINTMEND_WIDE_LANES void AddRow(const std::uint8_t* __restrict row, std::size_t
 
 TCellMeans MeasureCells(const TBitmap& raster) {
   TCellMeans result;
-  if (raster.Empty() || raster.BitsPerPixel() != 24) return result;
+  TCellMeter meter;
+  meter.Start(raster, result);
+  meter.Take(raster.Height());
+  return result;
+}
+
+void TCellMeter::Start(const TBitmap& raster, TCellMeans& into) {
+  raster_ = nullptr;
+  if (raster.Empty() || raster.BitsPerPixel() != 24) {
+    into = TCellMeans{};
+    return;
+  }
+  raster_ = &raster, means_ = &into, cellRow_ = 0;
   const int width = raster.Width(), height = raster.Height();
-  result.columns = (width + kCellSize - 1) / kCellSize;
-  result.rows = (height + kCellSize - 1) / kCellSize;
-  result.means.resize(std::size_t(result.columns) * std::size_t(result.rows));
+  into.columns = (width + kCellSize - 1) / kCellSize;
+  into.rows = (height + kCellSize - 1) / kCellSize;
+  into.means.resize(std::size_t(into.columns) * std::size_t(into.rows));
+  columnSums_.resize(std::size_t(width) * 3);
+}
+
+void TCellMeter::Take(int rows) {
+  if (!raster_) return;
+  TCellMeans& result = *means_;
+  const int width = raster_->Width(), height = raster_->Height();
   const std::size_t cellBytes = kCellSize * 3, rowBytes = std::size_t(width) * 3;
   // The rows taken of a cell row summed byte by byte first (plain lanes),
   // then each cell's bytes.
-  std::vector<std::uint16_t> columnSums(rowBytes);
-  for (int cellRow = 0; cellRow < result.rows; ++cellRow) {
-    std::fill(columnSums.begin(), columnSums.end(), std::uint16_t(0));
+  for (; cellRow_ < result.rows && std::min((cellRow_ + 1) * kCellSize, height) <= rows; ++cellRow_) {
+    const int cellRow = cellRow_;
+    std::fill(columnSums_.begin(), columnSums_.end(), std::uint16_t(0));
     const int top = cellRow * kCellSize, bottom = std::min(top + kCellSize, height);
     int rowsTaken = 0;
-    for (int y = top; y < bottom; y += 2, ++rowsTaken) AddRow(raster.ScanLine(y), rowBytes, columnSums.data());
+    for (int y = top; y < bottom; y += 2, ++rowsTaken) AddRow(raster_->ScanLine(y), rowBytes, columnSums_.data());
     for (int column = 0; column < result.columns; ++column) {
       const std::size_t begin = std::size_t(column) * cellBytes;
       const std::size_t end = std::min(begin + cellBytes, rowBytes);
       std::uint32_t sum = 0;
-      for (std::size_t i = begin; i < end; ++i) sum += columnSums[i];
+      for (std::size_t i = begin; i < end; ++i) sum += columnSums_[i];
       const std::uint32_t count = std::uint32_t(rowsTaken) * std::uint32_t(end - begin);
       result.means[std::size_t(cellRow) * std::size_t(result.columns) + std::size_t(column)] =
           std::uint8_t((sum + count / 2) / count);
     }
   }
-  return result;
 }
 
 TExposureClass ExposureClass(std::optional<double> seconds) {

@@ -25,6 +25,21 @@ struct TCellMeans {
 };
 TCellMeans MeasureCells(const TBitmap& raster);
 
+// The same measured as the raster's rows come, top down: Start with the
+// raster at its size, then Take(rows) whenever the rows before `rows` are
+// complete, up to its height.
+class TCellMeter {
+ public:
+  void Start(const TBitmap& raster, TCellMeans& into);
+  void Take(int rows);
+
+ private:
+  const TBitmap* raster_ = nullptr;
+  TCellMeans* means_ = nullptr;
+  int cellRow_ = 0;  // the next cell row to measure
+  std::vector<std::uint16_t> columnSums_;
+};
+
 // The exposure time in whole stops, from 1/65536 s (0) to 32768 s (31)
 // with the ends clamped, and one class for a photo without one, which
 // counts as any exposure.

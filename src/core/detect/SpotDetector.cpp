@@ -75,15 +75,36 @@ TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposur
 
 void AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds, const TDetectorSettings& settings,
                   TPhotoFindings& findings) {
+  const TBitmap converted = raster.BitsPerPixel() == 24 ? TBitmap() : As24Bit(raster);
+  const TBitmap& bgr = raster.BitsPerPixel() == 24 ? raster : converted;
+  // Kept for the thread's next photo.
+  thread_local TPhotoAnalysis analysis;
+  analysis.Start(bgr, exposureSeconds, settings, findings);
+  findings.width = raster.Width();
+  findings.height = raster.Height();
+  analysis.Take(bgr.Height());
+  analysis.Finish();
+}
+
+void TPhotoAnalysis::Start(const TBitmap& raster, std::optional<double> exposureSeconds,
+                           const TDetectorSettings& settings, TPhotoFindings& findings) {
+  findings_ = &findings;
+  maxPoints_ = settings.maxPointsPerPhoto;
   findings.width = raster.Width();
   findings.height = raster.Height();
   findings.exposure = ExposureClass(exposureSeconds);
-  const TBitmap converted = raster.BitsPerPixel() == 24 ? TBitmap() : As24Bit(raster);
-  const TBitmap& bgr = raster.BitsPerPixel() == 24 ? raster : converted;
-  findings.points = FindBrightPoints(bgr, settings.minExcess, settings.maxPointsPerPhoto);
-  findings.cells = MeasureCells(bgr);
-  MeasureEvidence(bgr, findings.evidence);
+  points_.Start(raster, settings.minExcess);
+  cells_.Start(raster, findings.cells);
+  evidence_.Start(raster, findings.evidence);
 }
+
+void TPhotoAnalysis::Take(int rows) {
+  points_.Take(rows);
+  cells_.Take(rows);
+  evidence_.Take(rows);
+}
+
+void TPhotoAnalysis::Finish() { findings_->points = points_.Points(maxPoints_); }
 
 TSpotDetector::TSpotDetector(TDetectorSettings settings) : settings_(settings) {}
 

@@ -44,6 +44,25 @@ TPhotoFindings AnalysePhoto(const TBitmap& raster, std::optional<double> exposur
 void AnalysePhoto(const TBitmap& raster, std::optional<double> exposureSeconds, const TDetectorSettings& settings,
                   TPhotoFindings& findings);
 
+// The same as a 24-bit raster's rows come, top down (a JPEG decoded a strip
+// at a time), each row looked at while it is still in the cache: Start with
+// the raster at its size, Take(rows) whenever the rows before `rows` are
+// complete, Finish once all are. Keeps its memory for the next photo.
+class TPhotoAnalysis {
+ public:
+  void Start(const TBitmap& raster, std::optional<double> exposureSeconds, const TDetectorSettings& settings,
+             TPhotoFindings& findings);
+  void Take(int rows);
+  void Finish();
+
+ private:
+  TPhotoFindings* findings_ = nullptr;
+  std::size_t maxPoints_ = 0;
+  TBrightPointFinder points_;
+  TCellMeter cells_;
+  TEvidenceMeter evidence_;
+};
+
 // A spot that looks like a sensor defect.
 struct TSpotCandidate {
   TSpot spot;                 // ready to repair: centre and the W that covers it
