@@ -44,11 +44,14 @@ void Report(std::exception_ptr error, Reporter&& report) {
 
 // The source's own bytes repaired in their DCT data; a file the repair does
 // not rewrite is a refusal. Reading the file fails as loading it would.
+// The source goes into the streaming buffer, which is neither zeroed nor
+// made anew for each file.
 void PrepareLossless(const std::string& source, const TBatchParameters& parameters, TEntryBuffers& buffers,
                      TPreparedEntry& entry) {
-  ReadWholeFile(source, buffers.fileBytes);
+  TByteBuffer& file = buffers.stream.source;
+  ReadWholeFile(source, file);
   try {
-    RepairJpegLosslessly(buffers.fileBytes, parameters.spots, entry.rewritten);
+    RepairJpegLosslessly({file.data(), file.size()}, parameters.spots, entry.rewritten);
     entry.useRewritten = true;
   } catch (const Exception&) {
     entry.refusal = std::current_exception();
@@ -140,7 +143,7 @@ void PrepareEntry(const std::string& source, const TBatchParameters& parameters,
   switch (entry.plan) {
     case TConversionPlan::LosslessJpeg:
       PrepareLossless(source, parameters, buffers, entry);
-      NoteSpotsOutsideJpeg(parameters, buffers.fileBytes, entry);
+      NoteSpotsOutsideJpeg(parameters, {buffers.stream.source.data(), buffers.stream.source.size()}, entry);
       return;
     case TConversionPlan::JpegStreamedToJpeg:
       PrepareStreamedJpeg(source, parameters, buffers, entry, checkpoint);
