@@ -66,7 +66,12 @@ bool THuffmanCode::Assign(const JHUFF_TBL& table) {
     const int value = bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
     fast_[prefix] = std::int32_t(std::uint32_t(value) << 16 | std::uint32_t(run) << 8 | std::uint32_t(d.length + size));
   }
-  // Runs of them, for reading past blocks.
+  skip_.fill(std::uint16_t(kSkipNone << 8));
+  return true;
+}
+
+void THuffmanCode::PrepareReadingPast() {
+  // Runs of symbols read in one look.
   for (std::uint32_t prefix = 0; prefix < (1u << kSkipBits); ++prefix) {
     int used = 0, advance = 0;
     bool end = false;
@@ -87,7 +92,6 @@ bool THuffmanCode::Assign(const JHUFF_TBL& table) {
     }
     skip_[prefix] = used ? std::uint16_t((end ? kSkipEnd : 0) | advance << 8 | used) : std::uint16_t(kSkipNone << 8);
   }
-  return true;
 }
 
 THuffmanCode::TDecoded THuffmanCode::DecodeLong(std::uint32_t bits) const {

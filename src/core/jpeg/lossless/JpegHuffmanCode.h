@@ -12,8 +12,12 @@ namespace glintmend {
 class THuffmanCode {
  public:
   // False when the table is no code libjpeg would take (too many symbols,
-  // a length overflowing, a code of all ones).
+  // a length overflowing, a code of all ones). SkipSymbols then sends every
+  // code the long way until PrepareReadingPast.
   bool Assign(const JHUFF_TBL& table);
+  // The table SkipSymbols looks in, for an AC table whose blocks are read
+  // past; the others never need it.
+  void PrepareReadingPast();
 
   struct TDecoded {
     std::uint8_t symbol = 0;

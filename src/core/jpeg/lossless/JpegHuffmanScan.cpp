@@ -467,6 +467,7 @@ bool ReadScanTables(const jpeg_decompress_struct& cinfo, TScanTables& tables) {
     THuffmanCode& dcCode = tables.codes[2 * i];
     THuffmanCode& acCode = tables.codes[2 * i + 1];
     if (!dcTable || !acTable || !dcCode.Assign(*dcTable) || !acCode.Assign(*acTable)) return false;
+    acCode.PrepareReadingPast();
     tables.dc.push_back(&dcCode);
     tables.ac.push_back(&acCode);
     tables.dcNumbers.push_back(c->dc_tbl_no);
