@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "core/jpeg/lossless/JpegAcSkip.h"
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegMcuCoding.h"
 
@@ -54,6 +56,7 @@ class TScanDecoder {
       : header_(header), dc_(std::move(dc)), ac_(ac) {
     if constexpr (!kDc && kRefinement) MakePairs();
   }
+  const TScanHeader& Header() const { return header_; }
 
   // One block of scan component `index`, adding to what the scans before left.
   [[gnu::always_inline]] bool Block(TBitReader& reader, TScanState& state, std::size_t index,
@@ -327,6 +330,54 @@ class TUnitWalk {
   int column_ = 0, row_ = 0;
 };
 
+// Units [mcu, end) of an AC scan (one component's blocks), one interval's
+// data: the blocks not kept read past row by row, the kept ones decoded.
+// False as DecodeProgressiveScan.
+template <bool kRefinement>
+bool ReadAcInterval(const TScanDecoder<false, kRefinement>& decoder, const TAcSkipTable& skip,
+                    const TEntropyData& data, const TMcuLayout& layout, TProgressiveImage& image, std::size_t mcu,
+                    std::size_t end, TScanPositions* positions) {
+  const TUnstuffedData bytes(data);
+  const TScanHeader& h = decoder.Header();
+  TProgressiveComponent& c = image.components[std::size_t(layout.slots[0].component)];
+  const std::size_t columns = std::size_t(layout.columns);
+  TAcSkipCursor cursor;
+  for (std::size_t u = mcu; u < end;) {
+    const int row = int(u / columns), column = int(u % columns);
+    const std::size_t rowEnd = std::min(end, (std::size_t(row) + 1) * columns);
+    const std::size_t index = c.Index(row, column);
+    std::uint32_t* starts = positions ? &positions->starts[u] : nullptr;
+    std::uint8_t* fresh = positions ? &positions->fresh[u] : nullptr;
+    const std::ptrdiff_t read =
+        kRefinement ? SkipAcRefinementBlocks(skip, {h.Ss, h.Se}, bytes, &c.nonzero[index], &c.kept[index],
+                                             rowEnd - u, starts, fresh, cursor)
+                    : SkipAcFirstBlocks(skip, {h.Ss, h.Se}, bytes, &c.nonzero[index], &c.kept[index], rowEnd - u,
+                                        starts, fresh, cursor);
+    // Past the data it reads zeros: a header claiming a large picture
+    // over a few bytes is refused here, not after every unit.
+    if (read < 0 || cursor.position > data.Bits()) return false;
+    u += std::size_t(read);
+    if (u == rowEnd) continue;
+    // A kept block.
+    if (positions) {
+      positions->starts[u] = std::uint32_t(cursor.position);
+      positions->fresh[u] = cursor.endOfBandRun == 0;
+    }
+    TBitReader reader(data, cursor.position);
+    TScanState state;
+    state.endOfBandRun = cursor.endOfBandRun;
+    const std::size_t at = index + std::size_t(read);
+    const TScanBlock block{&c.blocks[std::size_t(c.kept[at] - 1) * 64], c.nonzero[at], c.dc[at]};
+    if (!decoder.Block(reader, state, 0, block) || reader.Position() > data.Bits()) return false;
+    cursor = {reader.Position(), state.endOfBandRun};
+    ++u;
+  }
+  // Whole bytes left over that libjpeg would warn of.
+  if (data.Size() > (cursor.position + 7) / 8) return false;
+  if (positions) positions->ends.push_back(std::uint32_t(cursor.position));
+  return true;
+}
+
 // DecodeProgressiveScan for one kind of scan.
 template <bool kDc, bool kRefinement>
 bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
@@ -340,6 +391,8 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
     positions->fresh = TZeroedArray<std::uint8_t>(layout.Count());
     positions->ends.reserve(scan.intervals.size());
   }
+  std::optional<TAcSkipTable> skip;
+  if constexpr (!kDc) skip.emplace(*ac, kRefinement);
   TUnitWalk walk(layout, image);
   std::size_t mcu = 0;
   for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
@@ -353,6 +406,11 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
     const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
     // Positions are kept in 32 bits.
     if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
+    if constexpr (!kDc) {
+      if (!ReadAcInterval(decoder, *skip, data, layout, image, mcu, end, positions)) return false;
+      mcu = end;
+      continue;
+    }
     TBitReader reader(data, 0);
     TScanState state;
     walk.Seek(mcu);
