@@ -21,6 +21,31 @@ inline std::uint64_t Peek(const std::uint8_t* bytes, std::size_t position) {
   return __builtin_bswap64(word) << (position & 7);
 }
 
+// The data bits from `position` on, at least 40 of them in `buffer` at
+// each look: a symbol's code with its value bits takes at most 30, and a
+// drop past the buffer's bits (correction bits) makes the next look load
+// it again from the data.
+struct TBitCursor {
+  const std::uint8_t* bytes;
+  std::size_t position;
+  std::uint64_t buffer = 0;
+  int available = 0;
+
+  std::uint64_t Look() {
+    if (available < 40) {
+      buffer = Peek(bytes, position);
+      available = 57;
+    }
+    return buffer;
+  }
+  // Up to 63 bits.
+  void Drop(int n) {
+    buffer <<= n;
+    available -= n;
+    position += std::size_t(n);
+  }
+};
+
 // Bits k to 63.
 inline std::uint64_t From(int k) { return k >= 64 ? 0 : ~std::uint64_t(0) << k; }
 
@@ -71,14 +96,13 @@ template <class TOps>
 inline std::ptrdiff_t AcFirstLoop(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
                                   std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
                                   std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
-  const std::uint8_t* const bytes = data.Bytes();
   const std::size_t limit = data.Bits();
-  std::size_t position = cursor.position;
+  TBitCursor bits{data.Bytes(), cursor.position};
   unsigned endOfBandRun = cursor.endOfBandRun;
   std::size_t i = 0;
   while (i < count && !kept[i]) {
     if (starts) {
-      starts[i] = std::uint32_t(position);
+      starts[i] = std::uint32_t(bits.position);
       fresh[i] = endOfBandRun == 0;
     }
     if (endOfBandRun) {
@@ -89,12 +113,12 @@ inline std::ptrdiff_t AcFirstLoop(const TAcSkipTable& table, TAcSkipBand band, c
     std::uint64_t nz = nonzero[i];
     int k = band.Ss;
     do {
-      const std::uint64_t bits = Peek(bytes, position);
-      const std::uint16_t e = table[bits];
+      const std::uint64_t look = bits.Look();
+      const std::uint16_t e = table[look];
       int kind = TAcSkipTable::Kind(e), length = TAcSkipTable::Length(e), run = TAcSkipTable::Run(e);
-      if (kind == TAcSkipTable::kLong && !LongSymbol(table, bits, false, kind, length, run)) [[unlikely]]
+      if (kind == TAcSkipTable::kLong && !LongSymbol(table, look, false, kind, length, run)) [[unlikely]]
         return -1;
-      position += std::size_t(length);
+      bits.Drop(length);
       if (kind == TAcSkipTable::kCoefficient) {
         k += run;
         if (k > band.Se) return -1;
@@ -103,16 +127,16 @@ inline std::ptrdiff_t AcFirstLoop(const TAcSkipTable& table, TAcSkipBand band, c
       } else if (kind == TAcSkipTable::kSixteenZeros) {
         k += 16;
       } else {
-        const unsigned extra = run ? unsigned(Peek(bytes, position) >> (64 - run)) : 0;
-        position += std::size_t(run);
+        const unsigned extra = run ? unsigned(bits.buffer >> (64 - run)) : 0;
+        bits.Drop(run);
         endOfBandRun = (1u << run) + extra - 1;
         break;
       }
     } while (k <= band.Se);
     nonzero[i++] = nz;
-    if (position > limit) break;
+    if (bits.position > limit) break;
   }
-  cursor = {position, endOfBandRun};
+  cursor = {bits.position, endOfBandRun};
   return std::ptrdiff_t(i);
 }
 
@@ -123,36 +147,36 @@ template <class TOps>
 inline std::ptrdiff_t AcRefinementLoop(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
                                        std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
                                        std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
-  const std::uint8_t* const bytes = data.Bytes();
   const std::size_t limit = data.Bits();
   const std::uint64_t inBand = From(band.Ss) & ~From(band.Se + 1);
-  std::size_t position = cursor.position;
+  TBitCursor bits{data.Bytes(), cursor.position};
   unsigned endOfBandRun = cursor.endOfBandRun;
   std::size_t i = 0;
   while (i < count && !kept[i]) {
     if (starts) {
-      starts[i] = std::uint32_t(position);
+      starts[i] = std::uint32_t(bits.position);
       fresh[i] = endOfBandRun == 0;
     }
     std::uint64_t nz = nonzero[i];
     if (endOfBandRun) {
-      position += std::size_t(TOps::Count(nz & inBand));
+      bits.Drop(TOps::Count(nz & inBand));  // within a run only correction bits
       --endOfBandRun;
       ++i;
-      if (position > limit) break;
+      if (bits.position > limit) break;
       continue;
     }
     std::uint64_t rest = inBand;  // the band's coefficients not passed yet
     do {
-      const std::uint64_t bits = Peek(bytes, position);
-      const std::uint16_t e = table[bits];
+      const std::uint64_t look = bits.Look();
+      const std::uint16_t e = table[look];
       int kind = TAcSkipTable::Kind(e), length = TAcSkipTable::Length(e), run = TAcSkipTable::Run(e);
-      if (kind == TAcSkipTable::kLong && !LongSymbol(table, bits, true, kind, length, run)) [[unlikely]]
+      if (kind == TAcSkipTable::kLong && !LongSymbol(table, look, true, kind, length, run)) [[unlikely]]
         return -1;
-      position += std::size_t(length);
+      bits.Drop(length);
       if (kind == TAcSkipTable::kEndOfBand) {
-        const unsigned extra = run ? unsigned(Peek(bytes, position) >> (64 - run)) : 0;
-        position += std::size_t(run) + std::size_t(TOps::Count(nz & rest));
+        const unsigned extra = run ? unsigned(bits.buffer >> (64 - run)) : 0;
+        bits.Drop(run);
+        bits.Drop(TOps::Count(nz & rest));
         endOfBandRun = (1u << run) + extra - 1;
         break;
       }
@@ -160,7 +184,7 @@ inline std::ptrdiff_t AcRefinementLoop(const TAcSkipTable& table, TAcSkipBand ba
       // the sixteenth zero (none: past the band).
       const std::uint64_t stop = TOps::Nth(rest & ~nz, kind == TAcSkipTable::kCoefficient ? run : 15);
       const std::uint64_t passed = stop ? (stop << 1) - 1 : ~std::uint64_t(0);
-      position += std::size_t(TOps::Count(nz & rest & passed));
+      bits.Drop(TOps::Count(nz & rest & passed));
       rest &= ~passed;
       if (kind == TAcSkipTable::kCoefficient) {
         if (!stop) return -1;
@@ -168,9 +192,9 @@ inline std::ptrdiff_t AcRefinementLoop(const TAcSkipTable& table, TAcSkipBand ba
       }
     } while (rest);
     nonzero[i++] = nz;
-    if (position > limit) break;
+    if (bits.position > limit) break;
   }
-  cursor = {position, endOfBandRun};
+  cursor = {bits.position, endOfBandRun};
   return std::ptrdiff_t(i);
 }
 
