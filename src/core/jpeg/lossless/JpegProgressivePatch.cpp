@@ -112,10 +112,15 @@ std::array<int, 4> PredictorsBefore(const TProgressiveScan& scan, const TProgres
   return predictors;
 }
 
+enum class TWritten { kDone, kLacksSymbol, kNeedsEnd };
+
 // One interval written again after `out`: its bytes up to the first
 // segment as they are, the segments coded anew, the bits between and after
-// them copied. False when a table lacks a symbol.
-bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span, std::size_t interval,
+// them copied. kNeedsEnd where the scan was not read through and where its
+// data end must be known: the rest of them shifted by a few bits, the
+// source's last byte ending in ones that may be padding and would then
+// spill into a byte of their own.
+TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span, std::size_t interval,
                    const TProgressiveScan& scan, std::span<const TSegment> segments, const TProgressiveImage& image,
                    std::vector<std::uint8_t>& out) {
   const TEntropyData bits(file.subspan(span.begin, span.end - span.begin));
@@ -141,19 +146,27 @@ bool WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span
         int row, column;
         scan.layout.BlockOf(u, slot, row, column);
         if (!encoder.Block(std::size_t(slot.scanIndex), CodedBlock(image, slot.component, row, column, scratch)))
-          return false;
+          return TWritten::kLacksSymbol;
       }
-    if (!encoder.Finish()) return false;
+    if (!encoder.Finish()) return TWritten::kLacksSymbol;
     position = segment.end < end ? starts[segment.end] : scan.positions.ends[interval];
   }
   if (segments.back().end == end) {
     writer.PadWithOnes();
-    return true;
+    return TWritten::kDone;
   }
-  if (writer.FinishInStep(bits, position)) return true;
-  writer.Copy(bits, position, scan.positions.ends[interval]);
+  if (writer.FinishInStep(bits, position)) return TWritten::kDone;
+  std::size_t dataEnd = bits.Bits();
+  if (scan.readTo == end) {
+    dataEnd = scan.positions.ends[interval];
+  } else {
+    const int spill = int((std::size_t(writer.Pending()) + dataEnd - position) % 8);
+    const unsigned ones = (1u << spill) - 1;
+    if (spill && (bits.Byte(bits.Size() - 1) & ones) == ones) return TWritten::kNeedsEnd;
+  }
+  writer.Copy(bits, position, dataEnd);
   writer.PadWithOnes();
-  return true;
+  return TWritten::kDone;
 }
 
 // A scan whose tables lack a symbol its new coding needs, coded again
@@ -306,7 +319,7 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
   out.reserve(file.size() + file.size() / 64 + 1024);
   std::size_t copied = 0;
   for (std::size_t s = 0; s < scans.size(); ++s) {
-    const TProgressiveScan& scan = scans[s];
+    TProgressiveScan& scan = scans[s];
     const std::vector<TSegment>& segments = segmentsOf[s];
     const std::size_t outBefore = out.size(), copiedBefore = copied;
     for (std::size_t first = 0; first < segments.size();) {
@@ -314,8 +327,17 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
       std::size_t last = first;
       while (last < segments.size() && scan.IntervalOf(segments[last].begin) == interval) ++last;
       const TJpegInterval& span = structure.scans[s].intervals[interval];
+      const std::size_t outAt = out.size();
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      if (!WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out)) {
+      const TWritten written =
+          WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out);
+      if (written == TWritten::kNeedsEnd) {
+        // Read through to where its data end, and write it again.
+        out.resize(outAt);
+        if (!ReadScanFurther(file, structure, scans, s, image, scan.layout.Count())) return TPatched::kFallBack;
+        continue;
+      }
+      if (written == TWritten::kLacksSymbol) {
         // A table lacks a symbol: the whole scan with tables of its own.
         out.resize(outBefore);
         copied = copiedBefore;

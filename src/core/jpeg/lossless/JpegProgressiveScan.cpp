@@ -330,21 +330,21 @@ class TUnitWalk {
   int column_ = 0, row_ = 0;
 };
 
-// Units [mcu, end) of an AC scan (one component's blocks), one interval's
-// data: the blocks not kept read past row by row, the kept ones decoded.
-// False as DecodeProgressiveScan.
+// Units [from, to) of an AC scan (one component's blocks) of an interval
+// ending at unit `end`, from `cursor` on: the blocks not kept read past row
+// by row, the kept ones decoded. Where it stops short of the end, the
+// place it stopped at is noted as a unit's start. False as
+// DecodeProgressiveScan.
 template <bool kRefinement>
-bool ReadAcInterval(const TScanDecoder<false, kRefinement>& decoder, const TAcSkipTable& skip,
-                    const TEntropyData& data, const TMcuLayout& layout, TProgressiveImage& image, std::size_t mcu,
-                    std::size_t end, TScanPositions* positions) {
-  const TUnstuffedData bytes(data);
+bool ReadAcUnits(const TScanDecoder<false, kRefinement>& decoder, const TAcSkipTable& skip, const TEntropyData& data,
+                 const TUnstuffedData& bytes, const TMcuLayout& layout, TProgressiveImage& image, std::size_t from,
+                 std::size_t to, std::size_t end, TScanPositions* positions, TAcSkipCursor& cursor) {
   const TScanHeader& h = decoder.Header();
   TProgressiveComponent& c = image.components[std::size_t(layout.slots[0].component)];
   const std::size_t columns = std::size_t(layout.columns);
-  TAcSkipCursor cursor;
-  for (std::size_t u = mcu; u < end;) {
+  for (std::size_t u = from; u < to;) {
     const int row = int(u / columns), column = int(u % columns);
-    const std::size_t rowEnd = std::min(end, (std::size_t(row) + 1) * columns);
+    const std::size_t rowEnd = std::min(to, (std::size_t(row) + 1) * columns);
     const std::size_t index = c.Index(row, column);
     std::uint32_t* starts = positions ? &positions->starts[u] : nullptr;
     std::uint8_t* fresh = positions ? &positions->fresh[u] : nullptr;
@@ -371,6 +371,13 @@ bool ReadAcInterval(const TScanDecoder<false, kRefinement>& decoder, const TAcSk
     if (!decoder.Block(reader, state, 0, block) || reader.Position() > data.Bits()) return false;
     cursor = {reader.Position(), state.endOfBandRun};
     ++u;
+  }
+  if (to < end) {
+    if (positions) {
+      positions->starts[to] = std::uint32_t(cursor.position);
+      positions->fresh[to] = cursor.endOfBandRun == 0;
+    }
+    return true;
   }
   // Whole bytes left over that libjpeg would warn of.
   if (data.Size() > (cursor.position + 7) / 8) return false;
@@ -407,7 +414,9 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
     // Positions are kept in 32 bits.
     if (positions && data.Bits() >= (std::size_t(1) << 32) - 64) return false;
     if constexpr (!kDc) {
-      if (!ReadAcInterval(decoder, *skip, data, layout, image, mcu, end, positions)) return false;
+      TAcSkipCursor cursor;
+      if (!ReadAcUnits(decoder, *skip, data, TUnstuffedData(data), layout, image, mcu, end, end, positions, cursor))
+        return false;
       mcu = end;
       continue;
     }
@@ -463,6 +472,18 @@ class TProgression {
  private:
   std::vector<std::array<int, 64>> bits_;
 };
+
+// The units of a scan of one component up to the windows' last block.
+std::size_t WindowsEnd(const TJpegFrame& frame, int component, std::span<const TIMcuRect> windows) {
+  const TJpegComponent& c = frame.components[std::size_t(component)];
+  std::size_t end = 0;
+  for (const TIMcuRect& w : windows) {
+    const int bottom = std::min(w.Bottom() * c.v, c.heightInBlocks), right = std::min(w.Right() * c.h, c.widthInBlocks);
+    if (bottom > w.row * c.v && right > w.column * c.h)
+      end = std::max(end, std::size_t(bottom - 1) * std::size_t(c.widthInBlocks) + std::size_t(right));
+  }
+  return end;
+}
 
 // The intervals of a scan that hold a block of the windows.
 std::vector<bool> IntervalsHolding(const TProgressiveScan& scan, const TJpegFrame& frame,
@@ -720,6 +741,21 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.restartInterval = restartInterval;
     scan.layout = MakeMcuLayout(frame, scan.header.components);
     const TJpegScan& where = structure.scans[next];
+    if (!windows.empty() && !scan.header.IsDc() && restartInterval == 0) {
+      // Read past the windows only as far as the repair needs.
+      const TJpegInterval& span = where.intervals[0];
+      if (where.intervals.size() != 1 || !tables->Ac(scan.header.acTables[0]) ||
+          span.end - span.begin >= (std::size_t(1) << 29) - 8)  // positions are kept in 32 bits
+        return false;
+      scan.whole = false;
+      scan.positions.starts = TZeroedArray<std::uint32_t>(scan.layout.Count());
+      scan.positions.fresh = TZeroedArray<std::uint8_t>(scan.layout.Count());
+      const std::size_t to = WindowsEnd(frame, scan.header.components[0], windows);
+      scans.push_back(std::move(scan));
+      if (!ReadScanFurther(file, structure, scans, next, image, to)) return false;
+      ++next;
+      continue;
+    }
     const bool some = someIntervals;
     scan.whole = !some;
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
@@ -727,15 +763,59 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     if (!DecodeProgressiveScan(file, where, scan.header, *tables, frame, restartInterval, image, &scan.positions,
                                some ? &toRead : nullptr))
       return false;
+    scan.readTo = scan.layout.Count();
     scans.push_back(std::move(scan));
     ++next;
   }
   return next == structure.scans.size() && progression.Finished();
 }
 
+bool ReadScanFurther(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                     std::vector<TProgressiveScan>& scans, std::size_t s, TProgressiveImage& image, std::size_t to) {
+  TProgressiveScan& scan = scans[s];
+  const std::size_t count = scan.layout.Count();
+  to = std::min(to, count);
+  if (scan.readTo >= to) return true;
+  const TScanHeader& h = scan.header;
+  const THuffmanCode* ac = scan.tables->Ac(h.acTables[0]);
+  const TJpegInterval& span = structure.scans[s].intervals[0];
+  const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
+  const TUnstuffedData bytes(data);
+  const TAcSkipTable skip(*ac, h.IsRefinement());
+  const TScanDecoder<false, false> first(h, {}, ac);
+  std::optional<TScanDecoder<false, true>> refine;
+  if (h.IsRefinement()) refine.emplace(h, std::vector<const THuffmanCode*>(), ac);
+  while (scan.readTo < to) {
+    if (h.IsRefinement())
+      for (std::size_t e = 0; e < s; ++e)
+        if (!scans[e].header.IsDc() && scans[e].header.components[0] == h.components[0] &&
+            !ReadScanFurther(file, structure, scans, e, image, to))
+          return false;
+    if (!(refine ? ReadAcUnits(*refine, skip, data, bytes, scan.layout, image, scan.readTo, to, count,
+                               &scan.positions, scan.resume)
+                 : ReadAcUnits(first, skip, data, bytes, scan.layout, image, scan.readTo, to, count, &scan.positions,
+                               scan.resume)))
+      return false;
+    scan.readTo = to;
+    to = std::min(count, to + scan.resume.endOfBandRun);  // on through the run going on
+  }
+  scan.whole = scan.readTo == count;
+  return true;
+}
+
 bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                const std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
+                std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
                 std::span<const TBlockPlace> blocks) {
+  // Scans stopped short of a block read on past it, while it is read past.
+  for (const TBlockPlace& b : blocks)
+    for (std::size_t s = 0; s < scans.size(); ++s) {
+      const TProgressiveScan& scan = scans[s];
+      if (scan.header.IsDc() || scan.header.components[0] != b.component || b.row >= scan.layout.rows ||
+          b.column >= scan.layout.columns)
+        continue;
+      const std::size_t unit = std::size_t(b.row) * std::size_t(scan.layout.columns) + std::size_t(b.column);
+      if (!ReadScanFurther(file, structure, scans, s, image, unit + 1)) return false;
+    }
   std::vector<TBlockPlace> added;
   for (const TBlockPlace& b : blocks) {
     TProgressiveComponent& c = image.components[std::size_t(b.component)];
@@ -758,7 +838,7 @@ bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& struct
       if (b.component != component || b.row >= scan.layout.rows || b.column >= scan.layout.columns) continue;
       const std::size_t unit = std::size_t(b.row) * std::size_t(scan.layout.columns) + std::size_t(b.column);
       const std::size_t interval = scan.IntervalOf(unit);
-      if (scan.positions.ends[interval] == 0) return false;  // not read
+      if (scan.restartInterval && scan.positions.ends[interval] == 0) return false;  // not read
       auto [found, made] = data.try_emplace(interval);
       if (made) {
         const TJpegInterval& span = structure.scans[s].intervals[interval];

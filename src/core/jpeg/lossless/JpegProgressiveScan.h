@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/jpeg/JpegStructure.h"
+#include "core/jpeg/lossless/JpegAcSkip.h"
 #include "core/jpeg/lossless/JpegBlockWindow.h"
 #include "core/jpeg/lossless/JpegEntropyBits.h"
 #include "core/jpeg/lossless/JpegHuffmanCode.h"
@@ -134,6 +135,11 @@ struct TProgressiveScan {
   TMcuLayout layout;
   TScanPositions positions;
   bool whole = true;  // every interval read
+  // An AC scan without restart markers may be read only so far: its units
+  // before readTo (starts and freshness noted up to readTo itself, ends
+  // only once read through), the reading to go on from `resume`.
+  std::size_t readTo = 0;
+  TAcSkipCursor resume;
 
   std::size_t IntervalOf(std::size_t unit) const { return restartInterval ? unit / restartInterval : 0; }
   std::size_t FirstOf(std::size_t interval) const { return interval * restartInterval; }
@@ -148,10 +154,19 @@ struct TProgressiveScan {
 // a malformed DHT, DRI or SOS, a DQT after the first scan, and a scan
 // script libjpeg would warn of or that leaves a coefficient short of its
 // last bit. Given windows, where the AC scans of each component share one
-// restart interval, only the intervals that hold their blocks are read.
+// restart interval, only the intervals that hold their blocks are read;
+// an AC scan without restart markers is read past the windows' last block
+// only to where its coding starts afresh (ReadScanFurther reads on).
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                           const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
+
+// Reads on scan `s` that ReadProgressiveScans stopped short of its end: to
+// unit `to` at least and on to where its coding starts afresh, the AC
+// scans of its component before it as far first (a refinement reads what
+// they left). False where the data do not decode, as there.
+bool ReadScanFurther(std::span<const std::uint8_t> file, const TJpegStructure& structure,
+                     std::vector<TProgressiveScan>& scans, std::size_t s, TProgressiveImage& image, std::size_t to);
 
 // A block of a component.
 struct TBlockPlace {
@@ -160,10 +175,11 @@ struct TBlockPlace {
 
 // Keeps more blocks of a picture that ReadProgressiveScans read, each
 // read again, scan after scan, where its units lie in the AC scans (the DC
-// is known). False where a block lies in an interval left unread, or its
-// data do not decode.
+// is known), the scans read further first where they stopped short of it.
+// False where a block lies in an interval left unread, or its data do not
+// decode.
 bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
-                const std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
+                std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
                 std::span<const TBlockPlace> blocks);
 
 }  // namespace glintmend
