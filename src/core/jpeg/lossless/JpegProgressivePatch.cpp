@@ -119,10 +119,13 @@ enum class TWritten { kDone, kLacksSymbol, kNeedsEnd };
 // them copied. kNeedsEnd where the scan was not read through and where its
 // data end must be known: the rest of them shifted by a few bits, the
 // source's last byte ending in ones that may be padding and would then
-// spill into a byte of their own.
+// spill into a byte of their own. Then `zeroRuns`, when given, says how
+// many symbols of sixteen zeros (TProgressiveEncoder::PutZeroRuns) would
+// shift the rest clear of that doubt, 0 when none would.
 TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& span, std::size_t interval,
-                   const TProgressiveScan& scan, std::span<const TSegment> segments, const TProgressiveImage& image,
-                   std::vector<std::uint8_t>& out) {
+                       const TProgressiveScan& scan, std::span<const TSegment> segments,
+                       const TProgressiveImage& image, std::vector<std::uint8_t>& out, int putZeroRuns = 0,
+                       int* zeroRuns = nullptr) {
   const TEntropyData bits(file.subspan(span.begin, span.end - span.begin));
   const TZeroedArray<std::uint32_t>& starts = scan.positions.starts;
   std::size_t position = starts[segments.front().begin];
@@ -136,6 +139,7 @@ TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& 
     ac.push_back(h.IsDc() ? nullptr : scan.tables->Ac(h.acTables[i]));
   }
   TProgressiveEncoder encoder(h, dc, ac, writer);
+  encoder.PutZeroRuns(putZeroRuns);
   const std::size_t end = scan.EndOf(interval);
   std::array<JCOEF, 64> scratch;
   for (const TSegment& segment : segments) {
@@ -160,9 +164,23 @@ TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& 
   if (scan.readTo == end) {
     dataEnd = scan.positions.ends[interval];
   } else {
+    // The bits of the last byte the copy would end in: data where one of
+    // them is 0 (padding is ones), else perhaps padding alone.
+    auto inDoubt = [&](int spill) {
+      const unsigned ones = (1u << spill) - 1;
+      return spill && (bits.Byte(bits.Size() - 1) & ones) == ones;
+    };
     const int spill = int((std::size_t(writer.Pending()) + dataEnd - position) % 8);
-    const unsigned ones = (1u << spill) - 1;
-    if (spill && (bits.Byte(bits.Size() - 1) & ones) == ones) return TWritten::kNeedsEnd;
+    if (inDoubt(spill)) {
+      if (zeroRuns) {
+        *zeroRuns = 0;
+        const THuffmanCode* code = ac.empty() ? nullptr : ac[0];
+        const int length = code && code->Has(0xF0) ? code->Size(0xF0) : 0;
+        for (int n = 1; n <= std::min(7, encoder.ZeroRunPlaces()) && length && !*zeroRuns; ++n)
+          if (!inDoubt((spill + n * length) % 8)) *zeroRuns = n;
+      }
+      return TWritten::kNeedsEnd;
+    }
   }
   writer.Copy(bits, position, dataEnd);
   writer.PadWithOnes();
@@ -320,7 +338,7 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
   std::size_t copied = 0;
   for (std::size_t s = 0; s < scans.size(); ++s) {
     TProgressiveScan& scan = scans[s];
-    const std::vector<TSegment>& segments = segmentsOf[s];
+    std::vector<TSegment>& segments = segmentsOf[s];
     const std::size_t outBefore = out.size(), copiedBefore = copied;
     for (std::size_t first = 0; first < segments.size();) {
       const std::size_t interval = scan.IntervalOf(segments[first].begin);
@@ -329,8 +347,36 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
       const TJpegInterval& span = structure.scans[s].intervals[interval];
       const std::size_t outAt = out.size();
       out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-      const TWritten written =
-          WriteInterval(file, span, interval, scan, std::span(segments).subspan(first, last - first), image, out);
+      const std::span<const TSegment> these = std::span(segments).subspan(first, last - first);
+      int zeroRuns = 0;
+      TWritten written = WriteInterval(file, span, interval, scan, these, image, out, 0, &zeroRuns);
+      // Reading a refinement through costs reading the scans before it
+      // through: first more blocks coded anew, for more places to put
+      // symbols of sixteen zeros in.
+      const THuffmanCode* ac = scan.header.IsDc() ? nullptr : scan.tables->Ac(scan.header.acTables[0]);
+      for (std::size_t more = 64; written == TWritten::kNeedsEnd && !zeroRuns && scan.header.IsRefinement() && ac &&
+                                  ac->Has(0xF0) && more <= 1024 && segments.back().end < scan.layout.Count();
+           more *= 4) {
+        out.resize(outAt);
+        TSegment& tail = segments.back();
+        if (!ReadScanFurther(file, structure, scans, s, image, tail.end + more)) return TPatched::kFallBack;
+        std::size_t stop = std::min(tail.end + more, scan.layout.Count());
+        while (stop < scan.layout.Count() && !scan.positions.fresh[stop]) ++stop;
+        std::vector<TBlockPlace> blocks;
+        for (std::size_t u = tail.end; u < stop; ++u)
+          blocks.push_back({scan.header.components[0], int(u / std::size_t(scan.layout.columns)),
+                            int(u % std::size_t(scan.layout.columns))});
+        if (!KeepBlocks(file, structure, scans, image, blocks)) return TPatched::kFallBack;
+        tail.end = stop;
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+        written = WriteInterval(file, span, interval, scan, these, image, out, 0, &zeroRuns);
+      }
+      if (written == TWritten::kNeedsEnd && zeroRuns) {
+        // The coding lengthened to bring its end clear of doubt.
+        out.resize(outAt);
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+        written = WriteInterval(file, span, interval, scan, these, image, out, zeroRuns);
+      }
       if (written == TWritten::kNeedsEnd) {
         // Read through to where its data end, and write it again.
         out.resize(outAt);

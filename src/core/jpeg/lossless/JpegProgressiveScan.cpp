@@ -631,12 +631,14 @@ bool TProgressiveEncoder::Block(std::size_t index, const JCOEF* block) {
 
 bool TProgressiveEncoder::AcFirst(const JCOEF* block) {
   int run = 0;
+  bool sent = false;
   for (int k = header_.Ss; k <= header_.Se; ++k) {
     const int value = ScanView(header_, k, block[kZigzagToNatural[std::size_t(k)]]);
     if (value == 0) {
       ++run;
       continue;
     }
+    sent = true;
     if (!FlushRun()) return false;
     for (; run > 15; run -= 16)
       if (!Symbol(ac_[0], 0xF0)) return false;
@@ -644,6 +646,13 @@ bool TProgressiveEncoder::AcFirst(const JCOEF* block) {
     if (size > 10 || !Symbol(ac_[0], run << 4 | size)) return false;
     writer_.Put(ValueBits(value, size), size);
     run = 0;
+  }
+  if (sent && run > 16) {
+    ++zeroRunPlaces_;
+    if (zeroRunsToPut_ > 0) {
+      --zeroRunsToPut_;
+      if (!Symbol(ac_[0], 0xF0)) return false;
+    }
   }
   if (run > 0 && ++endOfBandRun_ == 0x7FFF) return FlushRun();
   return true;
@@ -680,6 +689,21 @@ bool TProgressiveEncoder::AcRefine(const JCOEF* block) {
     for (std::uint8_t bit : pending) writer_.Put(bit, 1);
     pending.clear();
     run = 0;
+  }
+  if (lastNew >= 0 && run > 16) {
+    ++zeroRunPlaces_;
+    if (zeroRunsToPut_ > 0) {
+      --zeroRunsToPut_;
+      // Past sixteen zeros, with the correction bits of the coefficients between.
+      if (!Symbol(ac_[0], 0xF0)) return false;
+      std::size_t passed = 0;
+      for (int k = lastNew + 1, zeros = 0; zeros < 16; ++k) {
+        if (magnitude[std::size_t(k)] == 0) ++zeros;
+        else ++passed;
+      }
+      for (std::size_t i = 0; i < passed; ++i) writer_.Put(pending[i], 1);
+      pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(passed));
+    }
   }
   if (run > 0 || !pending.empty()) {
     ++endOfBandRun_;

@@ -107,6 +107,15 @@ class TProgressiveEncoder {
   using TSymbolCounts = std::map<const THuffmanCode*, std::array<long, 257>>;
   void CountInto(TSymbolCounts& counts) { counts_ = &counts; }
 
+  // An AC block whose last nonzero coefficient is followed by seventeen
+  // zeros or more (of those the scan sends as zeros) may send a symbol of
+  // sixteen zeros before its end of band, which still joins the run: the
+  // coding grows by that symbol's code and the coefficients stay. Puts one
+  // in each of the next `count` such blocks.
+  void PutZeroRuns(int count) { zeroRunsToPut_ = count; }
+  // The blocks coded so far that could take one.
+  int ZeroRunPlaces() const { return zeroRunPlaces_; }
+
  private:
   bool Symbol(const THuffmanCode* code, int symbol);
   bool FlushRun();
@@ -120,6 +129,7 @@ class TProgressiveEncoder {
   unsigned endOfBandRun_ = 0;
   std::vector<std::uint8_t> runBits_;  // correction bits of the blocks in the run
   TSymbolCounts* counts_ = nullptr;
+  int zeroRunsToPut_ = 0, zeroRunPlaces_ = 0;
 };
 
 // What a scan sends of a coefficient: its value shifted by Al (DC first,
