@@ -446,8 +446,10 @@ TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficien
       for (int y = 2; y < before.height; y += 31)
         for (int x = 3; x < before.width; x += 37) {
           SCOPED_TRACE(::testing::Message() << source << ", " << script.name << ", spot at " << x << "," << y);
-          const std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), 7},
-                                         {std::int16_t(before.width - 1), std::int16_t(before.height - 1), 3}};
+          // Every other place alone: the scans are then read only so far,
+          // their tails copied shifted.
+          std::vector<TSpot> spots{{std::int16_t(x), std::int16_t(y), 7}};
+          if ((x / 37 + y / 31) % 2) spots.push_back({std::int16_t(before.width - 1), std::int16_t(before.height - 1), 3});
           TLosslessReport report;
           const TBytes fast = Repaired(file.bytes, spots, true, &report);
           (report.fastPath ? patched : rewritten) += 1;

@@ -214,6 +214,9 @@ inline const TProgressiveScript kProgressiveScripts[] = {
     {"deep refinements, split bands", "-restart 3B",
      "0,1,2: 0 0 0 3; 0,1,2: 0 0 3 2; 0: 1 5 0 3; 0: 6 63 0 2; 1: 1 63 0 1; 2: 1 63 0 1; 0,1,2: 0 0 2 1;"
      "0: 1 5 3 2; 0: 1 63 2 1; 0,1,2: 0 0 1 0; 0: 1 63 1 0; 1: 1 63 1 0; 2: 1 63 1 0;"},
+    {"deep refinements, split bands, no restart markers", "",
+     "0,1,2: 0 0 0 3; 0,1,2: 0 0 3 2; 0: 1 5 0 3; 0: 6 63 0 2; 1: 1 63 0 1; 2: 1 63 0 1; 0,1,2: 0 0 2 1;"
+     "0: 1 5 3 2; 0: 1 63 2 1; 0,1,2: 0 0 1 0; 0: 1 63 1 0; 1: 1 63 1 0; 2: 1 63 1 0;"},
 };
 
 // A file made progressive by jpegtran with a script (not ok when jpegtran

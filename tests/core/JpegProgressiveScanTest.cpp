@@ -7,6 +7,7 @@
 
 #include "JpegLosslessTools.h"
 #include "core/jpeg/JpegStructure.h"
+#include "core/jpeg/lossless/JpegAcSkip.h"
 #include "core/jpeg/lossless/JpegFrame.h"
 #include "core/jpeg/lossless/JpegProgressiveScan.h"
 #include "support/JpegOpened.h"
@@ -65,6 +66,32 @@ bool DecodeOurselvesKeepingLater(const TBytes& file, TCoefficients& result) {
   return true;
 }
 
+// Read past the blocks after a window in the middle at first, as the
+// repair reads a file without restart markers (with them it reads only the
+// intervals holding the window: then true, `result` left as it is), then
+// every block kept: the scans read on, each after those it needs.
+bool DecodeOurselvesFromTheMiddle(const TBytes& file, TCoefficients& result) {
+  const TJpegStructure structure = ReadJpegStructure(file);
+  for (const TJpegScan& scan : structure.scans)
+    if (scan.intervals.size() > 1) return true;
+  TJpegDecompressor d;
+  testing::OpenJpeg(d, file);
+  const TJpegFrame frame = ReadJpegFrame(d.cinfo);
+  TProgressiveImage image = MakeProgressiveImage(frame);
+  const TIMcuRect window{frame.IMcuColumns() / 2, frame.IMcuRows() / 2, 1, 1};
+  image.components[0].Keep(window.row * frame.components[0].v, window.column * frame.components[0].h);
+  std::vector<TProgressiveScan> scans;
+  const std::vector<TIMcuRect> windows{window};
+  if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return false;
+  std::vector<TBlockPlace> every;
+  for (std::size_t c = 0; c < image.components.size(); ++c)
+    for (int row = 0; row < image.components[c].rows; ++row)
+      for (int column = 0; column < image.components[c].columns; ++column) every.push_back({int(c), row, column});
+  if (!KeepBlocks(file, structure, scans, image, every)) return false;
+  result = BlocksOf(file, image);
+  return true;
+}
+
 TEST(JpegProgressiveScan, ReadsEveryScanKindAsLibjpeg) {
   if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
   int files = 0;
@@ -76,12 +103,14 @@ TEST(JpegProgressiveScan, ReadsEveryScanKindAsLibjpeg) {
       ASSERT_EQ(WarningsOf(out.bytes), 0);
       const TCoefficients reference = ReadCoefficients(out.bytes);
       ASSERT_TRUE(reference.progressive);
-      TCoefficients ours, later;
+      TCoefficients ours, later, middle = reference;
       ASSERT_TRUE(DecodeOurselves(out.bytes, ours));
       ASSERT_TRUE(DecodeOurselvesKeepingLater(out.bytes, later));
+      ASSERT_TRUE(DecodeOurselvesFromTheMiddle(out.bytes, middle));
       for (std::size_t c = 0; c < reference.components.size(); ++c) {
         EXPECT_EQ(ours.components[c].blocks, reference.components[c].blocks) << "component " << c;
         EXPECT_EQ(later.components[c].blocks, reference.components[c].blocks) << "component " << c << ", kept later";
+        EXPECT_EQ(middle.components[c].blocks, reference.components[c].blocks) << "component " << c << ", middle";
       }
       ++files;
     }
@@ -91,17 +120,86 @@ TEST(JpegProgressiveScan, ReadsEveryScanKindAsLibjpeg) {
     const TBytes bytes = ReadBytes(TestData(name));
     if (!ReadCoefficients(bytes).progressive || ReadCoefficients(bytes).arithmetic) continue;
     SCOPED_TRACE(name);
-    TCoefficients ours, later;
+    const TCoefficients reference = ReadCoefficients(bytes);
+    TCoefficients ours, later, middle = reference;
     ASSERT_TRUE(DecodeOurselves(bytes, ours));
     ASSERT_TRUE(DecodeOurselvesKeepingLater(bytes, later));
-    const TCoefficients reference = ReadCoefficients(bytes);
+    ASSERT_TRUE(DecodeOurselvesFromTheMiddle(bytes, middle));
     for (std::size_t c = 0; c < reference.components.size(); ++c) {
       EXPECT_EQ(ours.components[c].blocks, reference.components[c].blocks) << "component " << c;
       EXPECT_EQ(later.components[c].blocks, reference.components[c].blocks) << "component " << c << ", kept later";
+      EXPECT_EQ(middle.components[c].blocks, reference.components[c].blocks) << "component " << c << ", middle";
     }
     ++files;
   }
   EXPECT_GT(files, 15);
+}
+
+// Reading past AC blocks gives the same masks and positions in plain code
+// as with BMI2 and POPCNT, and refuses the same damaged data.
+TEST(JpegProgressiveScan, ReadsPastBlocksAlikeInPlainCode) {
+  if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
+  int scansCompared = 0;
+  for (const char* source : {"libjpeg-turbo/testorig.jpg", "go/video-001.q50.444.jpeg"})
+    for (const TProgressiveScript& script : kProgressiveScripts) {
+    const TBytes file = Jpegtran(TestData(source), script).bytes;
+    ASSERT_FALSE(file.empty());
+    TJpegDecompressor d;
+    testing::OpenJpeg(d, file);
+    const TJpegFrame frame = ReadJpegFrame(d.cinfo);
+    TProgressiveImage image = MakeProgressiveImage(frame);
+    const TJpegStructure structure = ReadJpegStructure(file);
+    std::vector<TProgressiveScan> scans;
+    ASSERT_TRUE(ReadProgressiveScans(file, structure, frame, image, scans));
+    for (bool damaged : {false, true}) {
+      // Each way with masks of its own, scan after scan.
+      std::vector<std::vector<std::uint64_t>> masks[2];
+      for (std::vector<std::vector<std::uint64_t>>& m : masks)
+        for (const TJpegComponent& c : frame.components)
+          m.emplace_back(std::size_t(c.widthInBlocks) * std::size_t(c.heightInBlocks));
+      for (std::size_t s = 0; s < scans.size(); ++s) {
+        const TProgressiveScan& scan = scans[s];
+        if (scan.header.IsDc() || scan.restartInterval) continue;
+        const TJpegInterval span = structure.scans[s].intervals[0];
+        TBytes bytes(file.begin() + std::ptrdiff_t(span.begin), file.begin() + std::ptrdiff_t(span.end));
+        if (damaged) bytes[bytes.size() / 2] ^= 0x5A;
+        const TEntropyData data(bytes);
+        const TUnstuffedData unstuffed(data);
+        const TAcSkipTable table(*scan.tables->Ac(scan.header.acTables[0]), scan.header.IsRefinement());
+        const std::size_t count = scan.layout.Count();
+        const std::vector<std::uint32_t> kept(count, 0);
+        std::ptrdiff_t read[2];
+        TAcSkipCursor cursor[2];
+        std::vector<std::uint32_t> starts[2];
+        std::vector<std::uint8_t> fresh[2];
+        for (int way = 0; way < 2; ++way) {
+          starts[way].assign(count, 0);
+          fresh[way].assign(count, 0);
+          auto skip = scan.header.IsRefinement() ? (way ? SkipAcRefinementBlocksPlain : SkipAcRefinementBlocks)
+                                                 : (way ? SkipAcFirstBlocksPlain : SkipAcFirstBlocks);
+          read[way] = skip(table, {scan.header.Ss, scan.header.Se}, unstuffed,
+                           masks[way][std::size_t(scan.header.components[0])].data(), kept.data(), count,
+                           starts[way].data(), fresh[way].data(), cursor[way]);
+        }
+        SCOPED_TRACE(::testing::Message() << source << ", " << script.name << ", scan " << s
+                                          << (damaged ? ", damaged" : ""));
+        EXPECT_EQ(read[0], read[1]);
+        if (!damaged) EXPECT_EQ(read[0], std::ptrdiff_t(count));
+        EXPECT_EQ(cursor[0].position, cursor[1].position);
+        EXPECT_EQ(cursor[0].endOfBandRun, cursor[1].endOfBandRun);
+        EXPECT_EQ(starts[0], starts[1]);
+        EXPECT_EQ(fresh[0], fresh[1]);
+        EXPECT_EQ(masks[0], masks[1]);
+        if (!damaged) {
+          // Where the scan's own reading ended, padding aside.
+          EXPECT_EQ(cursor[0].position, scan.positions.ends[0]);
+          for (std::size_t u = 0; u < count; ++u) ASSERT_EQ(starts[0][u], scan.positions.starts[u]) << "unit " << u;
+        }
+        ++scansCompared;
+      }
+    }
+  }
+  EXPECT_GT(scansCompared, 10);
 }
 
 }  // namespace

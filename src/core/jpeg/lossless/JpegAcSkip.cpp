@@ -261,6 +261,12 @@ std::ptrdiff_t SkipAcFirstBlocks(const TAcSkipTable& table, TAcSkipBand band, co
 #if defined(__x86_64__)
   if (HasBmi2()) return AcFirstBmi2(table, band, data, nonzero, kept, count, starts, fresh, cursor);
 #endif
+  return SkipAcFirstBlocksPlain(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+}
+
+std::ptrdiff_t SkipAcFirstBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
+                                      std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
+                                      std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
   return AcFirstLoop<TPlainOps>(table, band, data, nonzero, kept, count, starts, fresh, cursor);
 }
 
@@ -270,6 +276,12 @@ std::ptrdiff_t SkipAcRefinementBlocks(const TAcSkipTable& table, TAcSkipBand ban
 #if defined(__x86_64__)
   if (HasBmi2()) return AcRefinementBmi2(table, band, data, nonzero, kept, count, starts, fresh, cursor);
 #endif
+  return SkipAcRefinementBlocksPlain(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+}
+
+std::ptrdiff_t SkipAcRefinementBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
+                                           std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
+                                           std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
   return AcRefinementLoop<TPlainOps>(table, band, data, nonzero, kept, count, starts, fresh, cursor);
 }
 

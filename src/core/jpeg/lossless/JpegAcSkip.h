@@ -73,4 +73,13 @@ std::ptrdiff_t SkipAcRefinementBlocks(const TAcSkipTable& table, TAcSkipBand ban
                                       std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
                                       std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
 
+// The same in plain code, as on a processor without BMI2 and POPCNT (the
+// two above use them where it has them), for comparing the two ways.
+std::ptrdiff_t SkipAcFirstBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
+                                      std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
+                                      std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
+std::ptrdiff_t SkipAcRefinementBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
+                                           std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
+                                           std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
+
 }  // namespace glintmend

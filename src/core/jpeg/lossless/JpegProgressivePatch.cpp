@@ -161,7 +161,7 @@ TWritten WriteInterval(std::span<const std::uint8_t> file, const TJpegInterval& 
   }
   if (writer.FinishInStep(bits, position)) return TWritten::kDone;
   std::size_t dataEnd = bits.Bits();
-  if (scan.readTo == end) {
+  if (scan.readTo >= end) {
     dataEnd = scan.positions.ends[interval];
   } else {
     // The bits of the last byte the copy would end in: data where one of
@@ -380,7 +380,9 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
       if (written == TWritten::kNeedsEnd) {
         // Read through to where its data end, and write it again.
         out.resize(outAt);
-        if (!ReadScanFurther(file, structure, scans, s, image, scan.layout.Count())) return TPatched::kFallBack;
+        if (scan.readTo >= scan.layout.Count() ||
+            !ReadScanFurther(file, structure, scans, s, image, scan.layout.Count()))
+          return TPatched::kFallBack;
         continue;
       }
       if (written == TWritten::kLacksSymbol) {
