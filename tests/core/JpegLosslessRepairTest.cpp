@@ -468,6 +468,50 @@ TEST(JpegLosslessRepair, ProgressiveScansPatchedInPlaceGiveTheRewritesCoefficien
               tablesAdded, rewritten);
 }
 
+// The scans of `first` before scan `k`, then those of `second` from scan k
+// on (each scan with the tables and restart interval before it): one
+// picture progressive twice over, its restart interval changing between
+// scans.
+TBytes ScansSpliced(const TBytes& first, const TBytes& second, std::size_t k) {
+  const TJpegStructure a = ReadJpegStructure(first), b = ReadJpegStructure(second);
+  const std::size_t from = b.scans[k - 1].intervals.back().end;
+  TBytes result(first.begin(), first.begin() + std::ptrdiff_t(a.scans[k - 1].intervals.back().end));
+  for (const TJpegSegment& segment : b.segments)  // the restart interval in force at scan k
+    if (segment.marker == 0xDD && segment.offset < from) {
+      result.resize(a.scans[k - 1].intervals.back().end);
+      result.insert(result.end(), second.begin() + std::ptrdiff_t(segment.offset),
+                    second.begin() + std::ptrdiff_t(segment.offset + segment.size));
+    }
+  result.insert(result.end(), second.begin() + std::ptrdiff_t(from), second.end());
+  return result;
+}
+
+// A component whose AC scans have no restart markers at first and have
+// them later: its refinements with markers are read whole and need the
+// scans before them read whole too.
+TEST(JpegLosslessRepair, ProgressiveScansChangingTheirRestartIntervalGiveTheRewritesCoefficients) {
+  if (!jpegtest::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
+  const jpegtest::TToolOutput plain = Jpegtran(TestData("libjpeg-turbo/testorig.jpg"), kProgressiveScripts[0]);
+  const jpegtest::TToolOutput restart = Jpegtran(TestData("libjpeg-turbo/testorig.jpg"), kProgressiveScripts[1]);
+  ASSERT_TRUE(plain.ok && restart.ok);
+  for (std::size_t k : {std::size_t(2), std::size_t(6)}) {
+    const TBytes file = ScansSpliced(plain.bytes, restart.bytes, k);
+    ASSERT_EQ(WarningsOf(file), 0);
+    const TCoefficients before = ReadCoefficients(file);
+    ASSERT_EQ(before.components[0].blocks, ReadCoefficients(plain.bytes).components[0].blocks);
+    for (int x = 20; x < before.width; x += 50) {
+      SCOPED_TRACE(::testing::Message() << "restart markers from scan " << k << ", spot at " << x << ",70");
+      const std::vector<TSpot> spots{{std::int16_t(x), 70, 9}};
+      TLosslessReport report;
+      const TBytes fast = Repaired(file, spots, true, &report);
+      EXPECT_TRUE(report.fastPath);
+      EXPECT_EQ(WarningsOf(fast), 0);
+      const TCoefficients a = ReadCoefficients(fast), b = ReadCoefficients(Repaired(file, spots, false));
+      for (std::size_t c = 0; c < a.components.size(); ++c) EXPECT_EQ(a.components[c].blocks, b.components[c].blocks);
+    }
+  }
+}
+
 // ---- Tables lacking a symbol ----------------------------------------------
 
 // A table holding the same symbols as `optimised` whose codes reach 16 bits

@@ -722,6 +722,10 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
   // finds the blocks of its intervals read by the scans before it (DC
   // refinements need nothing of them).
   bool someIntervals = !windows.empty();
+  // A component whose AC scans all lack restart markers: each may stop
+  // short, the refinements reading on after the scans they need.
+  std::array<bool, 256> mayStop;
+  mayStop.fill(true);
   {
     unsigned interval = 0;
     std::array<unsigned, 256> acInterval{};  // by component id; 0: no AC scan yet
@@ -735,6 +739,7 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
         unsigned& shared = acInterval[bytes[5 + 2 * i]];
         someIntervals = someIntervals && interval != 0 && (shared == 0 || shared == interval);
         shared = interval;
+        mayStop[bytes[5 + 2 * i]] = mayStop[bytes[5 + 2 * i]] && interval == 0;
       }
     }
   }
@@ -765,7 +770,8 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
     scan.restartInterval = restartInterval;
     scan.layout = MakeMcuLayout(frame, scan.header.components);
     const TJpegScan& where = structure.scans[next];
-    if (!windows.empty() && !scan.header.IsDc() && restartInterval == 0) {
+    if (!windows.empty() && !scan.header.IsDc() && restartInterval == 0 &&
+        mayStop[std::size_t(frame.components[std::size_t(scan.header.components[0])].id)]) {
       // Read past the windows only as far as the repair needs.
       const TJpegInterval& span = where.intervals[0];
       if (where.intervals.size() != 1 || !tables->Ac(scan.header.acTables[0]) ||
