@@ -385,6 +385,40 @@ bool ReadAcUnits(const TScanDecoder<false, kRefinement>& decoder, const TAcSkipT
   return true;
 }
 
+// Units [from, to) of a DC scan of an interval ending at unit `end`, from
+// `state` and data bit `position` on, as ReadAcUnits.
+template <bool kRefinement>
+bool ReadDcUnits(const TScanDecoder<true, kRefinement>& decoder, const TEntropyData& data, const TMcuLayout& layout,
+                 TProgressiveImage& image, std::size_t from, std::size_t to, std::size_t end,
+                 TScanPositions* positions, TScanState& state, std::size_t& position) {
+  TBitReader reader(data, position);
+  TUnitWalk walk(layout, image);
+  walk.Seek(from);
+  for (std::size_t mcu = from; mcu < to; ++mcu, walk.Next()) {
+    if (positions) {
+      positions->starts[mcu] = std::uint32_t(reader.Position());
+      positions->fresh[mcu] = 1;
+    }
+    const bool read = walk.ForEachBlock(
+        [&](std::size_t index, const TScanBlock& block) { return decoder.Block(reader, state, index, block); });
+    // Past the data it reads zeros: a header claiming a large picture
+    // over a few bytes is refused here, not after every unit.
+    if (!read || reader.Position() > data.Bits()) return false;
+  }
+  position = reader.Position();
+  if (to < end) {
+    if (positions) {
+      positions->starts[to] = std::uint32_t(position);
+      positions->fresh[to] = 1;
+    }
+    return true;
+  }
+  // Whole bytes left over that libjpeg would warn of.
+  if (data.Size() > (position + 7) / 8) return false;
+  if (positions) positions->ends.push_back(std::uint32_t(position));
+  return true;
+}
+
 // DecodeProgressiveScan for one kind of scan.
 template <bool kDc, bool kRefinement>
 bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan, const TScanHeader& header,
@@ -400,7 +434,6 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
   }
   std::optional<TAcSkipTable> skip;
   if constexpr (!kDc) skip.emplace(*ac, kRefinement);
-  TUnitWalk walk(layout, image);
   std::size_t mcu = 0;
   for (std::size_t interval = 0; interval < scan.intervals.size(); ++interval) {
     const std::size_t end = restartInterval ? std::min(mcu + restartInterval, layout.Count()) : layout.Count();
@@ -420,23 +453,12 @@ bool DecodeScanOfKind(std::span<const std::uint8_t> file, const TJpegScan& scan,
       mcu = end;
       continue;
     }
-    TBitReader reader(data, 0);
-    TScanState state;
-    walk.Seek(mcu);
-    for (; mcu < end; ++mcu, walk.Next()) {
-      if (positions) {
-        positions->starts[mcu] = std::uint32_t(reader.Position());
-        positions->fresh[mcu] = state.endOfBandRun == 0;
-      }
-      const bool read = walk.ForEachBlock(
-          [&](std::size_t index, const TScanBlock& block) { return decoder.Block(reader, state, index, block); });
-      // Past the data it reads zeros: a header claiming a large picture
-      // over a few bytes is refused here, not after every unit.
-      if (!read || reader.Position() > data.Bits()) return false;
+    if constexpr (kDc) {
+      TScanState state;
+      std::size_t position = 0;
+      if (!ReadDcUnits(decoder, data, layout, image, mcu, end, end, positions, state, position)) return false;
+      mcu = end;
     }
-    // Past the data, or whole bytes left over that libjpeg would warn of.
-    if (reader.Position() > data.Bits() || data.Size() > (reader.Position() + 7) / 8) return false;
-    if (positions) positions->ends.push_back(std::uint32_t(reader.Position()));
   }
   return true;
 }
@@ -472,6 +494,35 @@ class TProgression {
  private:
   std::vector<std::array<int, 64>> bits_;
 };
+
+// A DC scan without restart markers read on from where it stopped to unit `to`.
+bool ReadDcScanTo(std::span<const std::uint8_t> file, const TJpegStructure& structure, TProgressiveScan& scan,
+                  std::size_t s, TProgressiveImage& image, std::size_t to) {
+  if (scan.readTo >= to) return true;
+  const TScanHeader& h = scan.header;
+  const TJpegInterval& span = structure.scans[s].intervals[0];
+  const TEntropyData data(file.subspan(span.begin, span.end - span.begin));
+  TScanState state;
+  state.predictors = scan.predictors;
+  bool read;
+  if (h.IsRefinement()) {
+    const TScanDecoder<true, true> decoder(h, {}, nullptr);
+    read = ReadDcUnits(decoder, data, scan.layout, image, scan.readTo, to, scan.layout.Count(), &scan.positions, state,
+                       scan.resume.position);
+  } else {
+    std::vector<const THuffmanCode*> dc;
+    for (int number : h.dcTables)
+      if (!dc.emplace_back(scan.tables->Dc(number))) return false;
+    const TScanDecoder<true, false> decoder(h, std::move(dc), nullptr);
+    read = ReadDcUnits(decoder, data, scan.layout, image, scan.readTo, to, scan.layout.Count(), &scan.positions, state,
+                       scan.resume.position);
+  }
+  if (!read) return false;
+  scan.predictors = state.predictors;
+  scan.readTo = to;
+  scan.whole = to == scan.layout.Count();
+  return true;
+}
 
 // The units of a scan of one component up to the windows' last block.
 std::size_t WindowsEnd(const TJpegFrame& frame, int component, std::span<const TIMcuRect> windows) {
@@ -726,6 +777,7 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
   // short, the refinements reading on after the scans they need.
   std::array<bool, 256> mayStop;
   mayStop.fill(true);
+  bool dcMayStop = true;  // no DC scan has restart markers
   {
     unsigned interval = 0;
     std::array<unsigned, 256> acInterval{};  // by component id; 0: no AC scan yet
@@ -734,7 +786,11 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
       if (segment.marker == kMarkerDri && bytes.size() == 6) interval = unsigned(bytes[4]) << 8 | bytes[5];
       if (segment.marker != kMarkerSos || bytes.size() < 6) continue;
       const std::size_t count = bytes[4];
-      if (bytes.size() < 5 + 2 * count + 3 || bytes[5 + 2 * count] == 0) continue;  // a DC scan
+      if (bytes.size() < 5 + 2 * count + 3) continue;
+      if (bytes[5 + 2 * count] == 0) {  // a DC scan
+        dcMayStop = dcMayStop && interval == 0;
+        continue;
+      }
       for (std::size_t i = 0; i < count; ++i) {
         unsigned& shared = acInterval[bytes[5 + 2 * i]];
         someIntervals = someIntervals && interval != 0 && (shared == 0 || shared == interval);
@@ -786,6 +842,24 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
       ++next;
       continue;
     }
+    if (!windows.empty() && scan.header.IsDc() && restartInterval == 0 && dcMayStop) {
+      // Read to the end of the iMCU row after the windows' last: every DC
+      // scan as far, a refinement after the scan it refines.
+      if (where.intervals.size() != 1 || where.intervals[0].end - where.intervals[0].begin >= (std::size_t(1) << 29) - 8)
+        return false;
+      scan.whole = false;
+      scan.positions.starts = TZeroedArray<std::uint32_t>(scan.layout.Count());
+      scan.positions.fresh = TZeroedArray<std::uint8_t>(scan.layout.Count());
+      int rows = 0;
+      for (const TIMcuRect& w : windows) rows = std::max(rows, std::min(w.Bottom() + 1, frame.IMcuRows()));
+      const TJpegComponent& c = frame.components[std::size_t(scan.header.components[0])];
+      const std::size_t to = std::size_t(scan.layout.interleaved ? rows : std::min(rows * c.v, c.heightInBlocks)) *
+                             std::size_t(scan.layout.columns);
+      scans.push_back(std::move(scan));
+      if (!ReadDcScanTo(file, structure, scans[next], next, image, to)) return false;
+      ++next;
+      continue;
+    }
     const bool some = someIntervals;
     scan.whole = !some;
     const std::vector<bool> toRead = some ? IntervalsHolding(scan, frame, windows) : std::vector<bool>();
@@ -806,6 +880,12 @@ bool ReadScanFurther(std::span<const std::uint8_t> file, const TJpegStructure& s
   const std::size_t count = scan.layout.Count();
   to = std::min(to, count);
   if (scan.readTo >= to) return true;
+  if (scan.header.IsDc()) {
+    for (std::size_t e = 0; e < scans.size(); ++e)
+      if (scans[e].header.IsDc() && !ReadDcScanTo(file, structure, scans[e], e, image, scans[e].layout.Count()))
+        return false;
+    return true;
+  }
   const TScanHeader& h = scan.header;
   const THuffmanCode* ac = scan.tables->Ac(h.acTables[0]);
   const TJpegInterval& span = structure.scans[s].intervals[0];
@@ -836,10 +916,18 @@ bool ReadScanFurther(std::span<const std::uint8_t> file, const TJpegStructure& s
 bool KeepBlocks(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                 std::vector<TProgressiveScan>& scans, TProgressiveImage& image,
                 std::span<const TBlockPlace> blocks) {
-  // Scans stopped short of a block read on past it, while it is read past.
+  // Scans stopped short of a block read on past it, while it is read past
+  // (the DC scans too: Keep takes the block's DC as read).
   for (const TBlockPlace& b : blocks)
     for (std::size_t s = 0; s < scans.size(); ++s) {
       const TProgressiveScan& scan = scans[s];
+      const std::vector<int>& components = scan.header.components;
+      if (scan.header.IsDc() && std::find(components.begin(), components.end(), b.component) != components.end() &&
+          scan.readTo < scan.layout.Count() &&
+          (scan.layout.interleaved || (b.row < scan.layout.rows && b.column < scan.layout.columns)) &&
+          scan.layout.McuOf(b.component, b.row, b.column) >= scan.readTo &&
+          !ReadScanFurther(file, structure, scans, s, image, scan.layout.Count()))
+        return false;
       if (scan.header.IsDc() || scan.header.components[0] != b.component || b.row >= scan.layout.rows ||
           b.column >= scan.layout.columns)
         continue;

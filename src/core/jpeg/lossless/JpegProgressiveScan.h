@@ -145,11 +145,13 @@ struct TProgressiveScan {
   TMcuLayout layout;
   TScanPositions positions;
   bool whole = true;  // every interval read
-  // An AC scan without restart markers may be read only so far: its units
+  // A scan without restart markers may be read only so far: its units
   // before readTo (starts and freshness noted up to readTo itself, ends
-  // only once read through), the reading to go on from `resume`.
+  // only once read through), the reading to go on from `resume` (and the
+  // DC predictors of a DC first scan).
   std::size_t readTo = 0;
   TAcSkipCursor resume;
+  std::array<int, 4> predictors{};
 
   std::size_t IntervalOf(std::size_t unit) const { return restartInterval ? unit / restartInterval : 0; }
   std::size_t FirstOf(std::size_t interval) const { return interval * restartInterval; }
@@ -171,10 +173,11 @@ bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructu
                           const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
 
-// Reads on scan `s` that ReadProgressiveScans stopped short of its end: to
-// unit `to` at least and on to where its coding starts afresh, the AC
-// scans of its component before it as far first (a refinement reads what
-// they left). False where the data do not decode, as there.
+// Reads on scan `s` that ReadProgressiveScans stopped short of its end: an
+// AC scan to unit `to` at least and on to where its coding starts afresh,
+// the AC scans of its component before it as far first (a refinement reads
+// what they left); a DC scan, every DC scan through to its end. False
+// where the data do not decode, as there.
 bool ReadScanFurther(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                      std::vector<TProgressiveScan>& scans, std::size_t s, TProgressiveImage& image, std::size_t to);
 
