@@ -5,7 +5,9 @@
 // changed blocks are coded again in each scan that sends a part of them
 // that changed, from where the scan's coding starts afresh before them (no
 // end-of-band run going on) to where it does after them, and every other
-// byte of the file is copied as it is.
+// byte of the file is copied as it is. A scan is read only as far as that
+// needs, its tail copied unread, unless the tail's end is in doubt (a
+// shifted tail whose last bits may be padding).
 #include <cstddef>
 #include <cstdint>
 #include <span>

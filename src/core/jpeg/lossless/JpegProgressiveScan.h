@@ -167,8 +167,10 @@ struct TProgressiveScan {
 // script libjpeg would warn of or that leaves a coefficient short of its
 // last bit. Given windows, where the AC scans of each component share one
 // restart interval, only the intervals that hold their blocks are read;
-// an AC scan without restart markers is read past the windows' last block
-// only to where its coding starts afresh (ReadScanFurther reads on).
+// where a component's AC scans have no restart markers, each is read past
+// the windows' last block only to where its coding starts afresh, and DC
+// scans without them to the end of the iMCU row after the windows' last
+// (ReadScanFurther reads on).
 bool ReadProgressiveScans(std::span<const std::uint8_t> file, const TJpegStructure& structure,
                           const TJpegFrame& frame, TProgressiveImage& image, std::vector<TProgressiveScan>& scans,
                           std::span<const TIMcuRect> windows = {});
