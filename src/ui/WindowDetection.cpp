@@ -50,6 +50,12 @@ TWindowDetection::TWindowDetection(QWidget* window, std::vector<std::string> fil
         }
       },
       [this] {
+        // A cancel that came after the last photo still wins: the user
+        // asked for no result, whichever thread got there first.
+        if (cancelled_ && !outcome_.cancelled) {
+          outcome_ = TOutcome{};
+          outcome_.cancelled = true;
+        }
         if (finished_) finished_(outcome_);
       },
       files_.empty() ? std::string() : files_.front());
