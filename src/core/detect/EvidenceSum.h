@@ -11,7 +11,7 @@ namespace glintmend {
 struct TEvidenceSpot {
   int x = 0, y = 0;
   int radius = 0;  // how far the light's evidence reaches, 0 to 2
-  int photos = 0;  // photos whose evidence there passes 2 spreads
+  int photos = 0;  // photos whose evidence within a pixel of it passes 2 spreads
   int levels = 0;  // the most it stood out in those photos, levels
   // How far the sum stands out of the sums around it, in their spreads
   // (0 where it does not).
