@@ -30,6 +30,10 @@ constexpr float kMinSumSpread = 2.0f;
 constexpr float kMinTermSpread = 1.5f;
 float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(terms)); }
 
+// The colour planes' outer rows and columns, counted from the edge, whose
+// sums are judged for how wide they spread (see EdgeWidening).
+constexpr int kEdgeDepth = 2;
+
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
 
@@ -88,6 +92,26 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std
   level.median = float(median);
   level.spread = std::max(kMinSumSpread, 1.4826f * float(*middle));
   return level;
+}
+
+// How much wider than inside the sums `depth` pixels from the edge spread,
+// in their tiles' spreads (1 inside, by the tiles' own measure), all edges
+// together, never below 1. A colour plane's ring next to the edge is folded
+// inwards and JPEG's halved colour is least sure there, so its outer rows
+// spread wider than the tile they lie in.
+template <typename TStanding>
+float EdgeWidening(int width, int height, int depth, TStanding standing) {
+  if (width <= 2 * depth + 1 || height <= 2 * depth + 1) return 1.0f;
+  std::vector<float> values;
+  for (int x = depth; x < width - depth; ++x) values.push_back(standing(x, depth)), values.push_back(standing(x, height - 1 - depth));
+  for (int y = depth + 1; y < height - 1 - depth; ++y)
+    values.push_back(standing(depth, y)), values.push_back(standing(width - 1 - depth, y));
+  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  const float median = *middle;
+  for (float& v : values) v = std::abs(v - median);
+  std::nth_element(values.begin(), middle, values.end());
+  return std::max(1.0f, 1.4826f * *middle);
 }
 
 // A photo's terms added to a row's sums, each sum's largest term kept.
@@ -257,6 +281,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   std::vector<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
+  float edgeWidening[kEvidenceChannels][kEdgeDepth] = {{1, 1}, {1, 1}, {1, 1}};
   std::vector<int> values;
   std::vector<std::uint32_t> counts, deviations;
   const auto tileValues = [&](int c, std::size_t t, bool plain) {
@@ -295,6 +320,15 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
       levels[c].push_back(level);
     }
     plainLevels[c].resize(tiles);
+    if (Scale(c) == 2) {
+      const int columns = (p.width + tile - 1) / tile;
+      for (int depth = 0; depth < kEdgeDepth; ++depth)
+        edgeWidening[c][depth] = EdgeWidening(p.width, p.height, depth, [&](int x, int y) {
+          const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
+          return (float(gathered[c][std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) /
+                 level.spread;
+        });
+    }
   }
   const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
@@ -305,7 +339,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
     if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
-    const float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
+    float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
+    const int depth = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
+    if (!plain && depth < kEdgeDepth) s /= edgeWidening[c][depth];
     return std::max(s, 0.0f);
   };
   const auto significance = [&](int c, int x, int y) { return measure(c, x, y, false); };
@@ -334,7 +370,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         for (int x = left; x < right; ++x) {
-          if (gathered[c][row + std::size_t(x)] < cutoff) continue;
+          if (gathered[c][row + std::size_t(x)] < cutoff) continue;  // an edge's widening only lowers it
           float s = significance(c, x, y);
           if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
           int px = x * Scale(c), py = y * Scale(c);
