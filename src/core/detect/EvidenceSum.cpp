@@ -30,10 +30,6 @@ constexpr float kMinSumSpread = 2.0f;
 constexpr float kMinTermSpread = 1.5f;
 float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(terms)); }
 
-// The colour planes' outer rows and columns, counted from the edge, whose
-// sums are judged for how wide they spread (see EdgeWidening).
-constexpr int kEdgeDepth = 2;
-
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
 
@@ -94,18 +90,18 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std
   return level;
 }
 
-// How much wider than inside the sums `depth` pixels from the edge spread,
-// in their tiles' spreads (1 inside, by the tiles' own measure), all edges
-// together, never below 1. A colour plane's ring next to the edge is folded
-// inwards and JPEG's halved colour is least sure there, so its outer rows
-// spread wider than the tile they lie in.
+// How much wider than inside the sums of a plane's outermost rows and
+// columns spread, in their tiles' spreads (1 inside, by the tiles' own
+// measure), all edges together, never below 1. The blue plane's outer row
+// spreads widest: its ring is folded inwards there, and JPEG's blue-yellow
+// colour, halved and least sure at the picture's edge, leaves the longest
+// tail of chance sums.
 template <typename TStanding>
-float EdgeWidening(int width, int height, int depth, TStanding standing) {
-  if (width <= 2 * depth + 1 || height <= 2 * depth + 1) return 1.0f;
+float EdgeWidening(int width, int height, TStanding standing) {
+  if (width < 2 || height < 2) return 1.0f;
   std::vector<float> values;
-  for (int x = depth; x < width - depth; ++x) values.push_back(standing(x, depth)), values.push_back(standing(x, height - 1 - depth));
-  for (int y = depth + 1; y < height - 1 - depth; ++y)
-    values.push_back(standing(depth, y)), values.push_back(standing(width - 1 - depth, y));
+  for (int x = 0; x < width; ++x) values.push_back(standing(x, 0)), values.push_back(standing(x, height - 1));
+  for (int y = 1; y + 1 < height; ++y) values.push_back(standing(0, y)), values.push_back(standing(width - 1, y));
   const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   const float median = *middle;
@@ -281,7 +277,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   std::vector<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
-  float edgeWidening[kEvidenceChannels][kEdgeDepth] = {{1, 1}, {1, 1}, {1, 1}};
+  float blueEdgeWidening = 1.0f;
   std::vector<int> values;
   std::vector<std::uint32_t> counts, deviations;
   const auto tileValues = [&](int c, std::size_t t, bool plain) {
@@ -320,14 +316,13 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
       levels[c].push_back(level);
     }
     plainLevels[c].resize(tiles);
-    if (Scale(c) == 2) {
+    if (c == kEvidenceBlue) {
       const int columns = (p.width + tile - 1) / tile;
-      for (int depth = 0; depth < kEdgeDepth; ++depth)
-        edgeWidening[c][depth] = EdgeWidening(p.width, p.height, depth, [&](int x, int y) {
-          const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
-          return (float(gathered[c][std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) /
-                 level.spread;
-        });
+      blueEdgeWidening = EdgeWidening(p.width, p.height, [&](int x, int y) {
+        const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
+        return (float(gathered[c][std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) /
+               level.spread;
+      });
     }
   }
   const auto measure = [&](int c, int x, int y, bool plain) {
@@ -340,8 +335,8 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
     float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
-    const int depth = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
-    if (!plain && depth < kEdgeDepth) s /= edgeWidening[c][depth];
+    const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
+    if (!plain && c == kEvidenceBlue && edge) s /= blueEdgeWidening;
     return std::max(s, 0.0f);
   };
   const auto significance = [&](int c, int x, int y) { return measure(c, x, y, false); };
@@ -370,7 +365,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         for (int x = left; x < right; ++x) {
-          if (gathered[c][row + std::size_t(x)] < cutoff) continue;  // an edge's widening only lowers it
+          if (gathered[c][row + std::size_t(x)] < cutoff) continue;  // the edge's widening only lowers it
           float s = significance(c, x, y);
           if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
           int px = x * Scale(c), py = y * Scale(c);
