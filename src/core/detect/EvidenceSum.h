@@ -36,8 +36,10 @@ class TEvidenceSum {
 
   // The spots whose sum in some channel, gathered over a defect's reach,
   // stands out by `threshold` spreads of the same sums of their tile (a
-  // tile that counted few photos has a wider spread), shown in at least
-  // `minPhotos` photos, strongest first, the halos of stronger spots left out.
+  // tile that counted few photos has a wider spread, and the blue plane's
+  // outermost pixels one as much wider as the edge's sums spread), shown in
+  // at least `minPhotos` photos, strongest first, the halos of stronger
+  // spots left out.
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
 
   // Bytes held per photo pixel.
