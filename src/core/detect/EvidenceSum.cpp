@@ -395,8 +395,14 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
               }
             px = bx, py = by;
             // A coloured defect lights the light a little too: the two
-            // together, as one normal measure.
-            if (s < threshold) s = (s + significance(kEvidenceLight, px, py)) / std::sqrt(2.0f);
+            // together, as one normal measure, the light at its best within
+            // a pixel (the colour's centre is sure to a pixel or two).
+            if (s < threshold) {
+              float light = 0;
+              for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) light = std::max(light, significance(kEvidenceLight, px + dx, py + dy));
+              s = (s + light) / std::sqrt(2.0f);
+            }
             if (s < threshold) continue;
           }
           standing.push_back({px, py, s});
