@@ -174,6 +174,32 @@ TEST(SpotDetector, SumsFaintDefectsOverThePhotosAndRepairsThemWithoutTrace) {
   }
 }
 
+// A faint defect smeared by demosaicing and compression shows at one pixel
+// of its 3 x 3 in one photo and at another in the next: each photo counts
+// for the spot, though no single pixel shows in three.
+TEST(EvidenceSum, APhotoCountsWhereItsSpotShowsWithinAPixel) {
+  constexpr int kSide = 64, kPhotos = 8, kX = 32, kY = 32;
+  const std::pair<int, int> shownAt[4] = {{kX - 1, kY}, {kX + 1, kY}, {kX, kY - 1}, {kX, kY + 1}};
+  TEvidenceSum sum(kSide, kSide);
+  for (int p = 0; p < kPhotos; ++p) {
+    TPhotoEvidence e;
+    for (int c = 0; c < kEvidenceChannels; ++c) {
+      const int side = c == kEvidenceLight ? kSide : kSide / 2;
+      e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
+    }
+    e.levels.assign(std::size_t(kSide) * kSide, 0);
+    TEvidencePlane& light = e.planes[kEvidenceLight];
+    light.units[std::size_t(kY) * kSide + kX] = kEvidenceUnitsPerSpread + 2;  // below 2 spreads: no show
+    const auto [x, y] = shownAt[p % 4];
+    light.units[std::size_t(y) * kSide + std::size_t(x)] = kEvidenceMax;
+    sum.Add(e, {true}, kSide, 1);
+  }
+  const std::vector<TEvidenceSpot> spots = sum.Spots(6.0f, 3, kSide);
+  ASSERT_EQ(spots.size(), 1u);
+  EXPECT_LE(std::abs(spots[0].x - kX) + std::abs(spots[0].y - kY), 1);
+  EXPECT_EQ(spots[0].photos, kPhotos);
+}
+
 // A tripod series is one scene: the evidence of its photos counts once.
 TEST(SpotDetector, EvidenceOfOneSceneCountsOnce) {
   namespace eval = testing::evaluation;
@@ -291,7 +317,8 @@ constexpr std::uint64_t kFnvStart = 1469598103934665603ull;
 
 // The findings' bytes as they were before the measuring was made faster: a
 // faster way must give the same bytes (the defects found, their W and
-// the -v evidence all follow from them).
+// the -v evidence all follow from them); the evidence's changed when a ring
+// folded at the edge kept its 8 samples apart.
 TEST(PhotoAnalysis, FindingsStayByteForByte) {
   struct TCase {
     int width, height;
@@ -300,8 +327,8 @@ TEST(PhotoAnalysis, FindingsStayByteForByte) {
     std::uint64_t pointHash, cells;
   };
   const TCase cases[] = {
-      {101, 77, 0xc2f2cf593672aa41, 24, 0xd5e171328a203a3a, 0x4bb6a80916c8c6e4},
-      {23, 5, 0xf7ad3e76230cdfb0, 2, 0x7da7ffd1c6092e9f, 0x6e40fa50cbc78a36},  // lower than the rings reach
+      {101, 77, 0xe8216b81249c869f, 24, 0xd5e171328a203a3a, 0x4bb6a80916c8c6e4},
+      {23, 5, 0xef31ee316a397c3d, 2, 0x7da7ffd1c6092e9f, 0x6e40fa50cbc78a36},  // lower than the rings reach
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));

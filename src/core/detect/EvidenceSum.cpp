@@ -23,6 +23,12 @@ constexpr float kHaloRatio = 2.0f;
 constexpr int kHaloLevelRatio = 3;
 // The spread of a tile's sums never counts below this many units.
 constexpr float kMinSumSpread = 2.0f;
+// Nor below what terms spreading this many units each would make (the
+// gathering's weights spread a sum 1.5 times): a smooth sky's photos agree
+// so closely that a bias of a unit in each, which any gradient or cloud
+// edge leaves, would otherwise stand out.
+constexpr float kMinTermSpread = 1.5f;
+float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(terms)); }
 
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
@@ -84,6 +90,26 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std
   return level;
 }
 
+// How much wider than inside the sums of a plane's outermost rows and
+// columns spread, in their tiles' spreads (1 inside, by the tiles' own
+// measure), all edges together, never below 1. The blue plane's outer row
+// spreads widest: its ring is folded inwards there, and JPEG's blue-yellow
+// colour, halved and least sure at the picture's edge, leaves the longest
+// tail of chance sums.
+template <typename TStanding>
+float EdgeWidening(int width, int height, TStanding standing) {
+  if (width < 2 || height < 2) return 1.0f;
+  std::vector<float> values;
+  for (int x = 0; x < width; ++x) values.push_back(standing(x, 0)), values.push_back(standing(x, height - 1));
+  for (int y = 1; y + 1 < height; ++y) values.push_back(standing(0, y)), values.push_back(standing(width - 1, y));
+  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  const float median = *middle;
+  for (float& v : values) v = std::abs(v - median);
+  std::nth_element(values.begin(), middle, values.end());
+  return std::max(1.0f, 1.4826f * *middle);
+}
+
 // A photo's terms added to a row's sums, each sum's largest term kept.
 GLINTMEND_WIDE_LANES void AddTerms(const std::int8_t* __restrict units, int count, std::int16_t* __restrict sums,
                                    std::int8_t* __restrict largest) {
@@ -93,18 +119,36 @@ GLINTMEND_WIDE_LANES void AddTerms(const std::int8_t* __restrict units, int coun
   }
 }
 
-// A photo's row counted where its light or colour shows a spot. Plain
-// arrays that do not overlap, each loop of one width of lane, so they
-// vectorise; `shows` is the row's scratch.
-GLINTMEND_WIDE_LANES void CountRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
-              const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict shows,
-              std::uint16_t* __restrict photos, std::uint8_t* __restrict levels) {
+// Where a photo's row shows a spot (1) in its light or colour, and the most
+// levels there. Plain arrays that do not overlap, so it vectorises.
+GLINTMEND_WIDE_LANES void ShowsOfRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
+                                     const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict shows,
+                                     std::uint8_t* __restrict levels) {
   for (int x = 0; x < width; ++x) {
     const std::uint8_t mask = std::max(light[x], colour[x]) >= kShows ? 0xFF : 0;
     shows[x] = mask & 1;
     levels[x] = std::max(levels[x], std::uint8_t(in[x] & mask));
   }
-  for (int x = 0; x < width; ++x) photos[x] = std::uint16_t(photos[x] + (shows[x] & (photos[x] != 0xFFFF)));
+}
+
+// A row's shows spread a pixel to either side.
+GLINTMEND_WIDE_LANES void SpreadAcross(const std::uint8_t* __restrict shows, int width, std::uint8_t* __restrict out) {
+  if (width == 0) return;
+  out[0] = shows[0] | (width > 1 ? shows[1] : 0);
+  for (int x = 1; x + 1 < width; ++x) out[x] = shows[x - 1] | shows[x] | shows[x + 1];
+  if (width > 1) out[width - 1] = shows[width - 2] | shows[width - 1];
+}
+
+// A photo counted at each pixel of a row where it shows within a pixel:
+// demosaicing and compression smear a faint defect, so one photo shows it
+// at one pixel of its 3 x 3 and the next at another.
+GLINTMEND_WIDE_LANES void CountNear(const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
+                                    const std::uint8_t* __restrict below, int width,
+                                    std::uint16_t* __restrict photos) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t shown = (above[x] | row[x] | below[x]) & (photos[x] != 0xFFFF);
+    photos[x] = std::uint16_t(photos[x] + shown);
+  }
 }
 
 }  // namespace
@@ -199,22 +243,31 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
   const TEvidencePlane& red = evidence.planes[kEvidenceRed];
   std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
-  std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
+  const std::size_t w = std::size_t(width_);
+  std::vector<std::uint8_t> shows(w), spread(3 * w), none(w, 0);
+  const auto spreadRow = [&](int y) { return spread.data() + std::size_t(y % 3) * w; };
   for (int y = 0; y < height_; ++y) {
-    const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
+    const std::int8_t* l = light.units.data() + std::size_t(y) * w;
     const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
     const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
-    std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
-    const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
-    std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
+    const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * w;
+    std::uint8_t* levels = levels_.data() + std::size_t(y) * w;
     // The colours' evidence spread to the photo's pixels first, so the
-    // count runs in plain lanes.
+    // rows run in plain lanes.
     for (int x = 0; x < blue.width; ++x) {
       const std::int8_t most = std::max(b[x], r[x]);
       colour[std::size_t(2 * x)] = most, colour[std::size_t(2 * x + 1)] = most;
     }
-    CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
+    ShowsOfRow(l, colour.data(), in, width_, shows.data(), levels);
+    SpreadAcross(shows.data(), width_, spreadRow(y));
+    // Row y - 1 has its rows above and below now.
+    if (y > 0)
+      CountNear(y > 1 ? spreadRow(y - 2) : none.data(), spreadRow(y - 1), spreadRow(y), width_,
+                photos_.data() + std::size_t(y - 1) * w);
   }
+  if (height_ > 0)
+    CountNear(height_ > 1 ? spreadRow(height_ - 2) : none.data(), spreadRow(height_ - 1), none.data(), width_,
+              photos_.data() + std::size_t(height_ - 1) * w);
 }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize) const {
@@ -224,6 +277,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   std::vector<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
+  float blueEdgeWidening = 1.0f;
   std::vector<int> values;
   std::vector<std::uint32_t> counts, deviations;
   const auto tileValues = [&](int c, std::size_t t, bool plain) {
@@ -257,10 +311,19 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
     for (std::size_t t = 0; t < tiles; ++t) {
       TLevel level = tileValues(c, t, false);
-      level.spread *= FewTermsAllowance(t < terms_.size() ? terms_[t] : 0, threshold);
+      const int terms = t < terms_.size() ? terms_[t] : 0;
+      level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
       levels[c].push_back(level);
     }
     plainLevels[c].resize(tiles);
+    if (c == kEvidenceBlue) {
+      const int columns = (p.width + tile - 1) / tile;
+      blueEdgeWidening = EdgeWidening(p.width, p.height, [&](int x, int y) {
+        const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
+        return (float(gathered[c][std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) /
+               level.spread;
+      });
+    }
   }
   const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
@@ -271,7 +334,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
     if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
-    const float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
+    float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
+    const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
+    if (!plain && c == kEvidenceBlue && edge) s /= blueEdgeWidening;
     return std::max(s, 0.0f);
   };
   const auto significance = [&](int c, int x, int y) { return measure(c, x, y, false); };
@@ -300,7 +365,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         for (int x = left; x < right; ++x) {
-          if (gathered[c][row + std::size_t(x)] < cutoff) continue;
+          if (gathered[c][row + std::size_t(x)] < cutoff) continue;  // the edge's widening only lowers it
           float s = significance(c, x, y);
           if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
           int px = x * Scale(c), py = y * Scale(c);
@@ -330,8 +395,14 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
               }
             px = bx, py = by;
             // A coloured defect lights the light a little too: the two
-            // together, as one normal measure.
-            if (s < threshold) s = (s + significance(kEvidenceLight, px, py)) / std::sqrt(2.0f);
+            // together, as one normal measure, the light at its best within
+            // a pixel (the colour's centre is sure to a pixel or two).
+            if (s < threshold) {
+              float light = 0;
+              for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) light = std::max(light, significance(kEvidenceLight, px + dx, py + dy));
+              s = (s + light) / std::sqrt(2.0f);
+            }
             if (s < threshold) continue;
           }
           standing.push_back({px, py, s});

@@ -11,7 +11,7 @@ namespace glintmend {
 struct TEvidenceSpot {
   int x = 0, y = 0;
   int radius = 0;  // how far the light's evidence reaches, 0 to 2
-  int photos = 0;  // photos whose evidence there passes 2 spreads
+  int photos = 0;  // photos whose evidence within a pixel of it passes 2 spreads
   int levels = 0;  // the most it stood out in those photos, levels
   // How far the sum stands out of the sums around it, in their spreads
   // (0 where it does not).
@@ -36,8 +36,10 @@ class TEvidenceSum {
 
   // The spots whose sum in some channel, gathered over a defect's reach,
   // stands out by `threshold` spreads of the same sums of their tile (a
-  // tile that counted few photos has a wider spread), shown in at least
-  // `minPhotos` photos, strongest first, the halos of stronger spots left out.
+  // tile that counted few photos has a wider spread, and the blue plane's
+  // outermost pixels one as much wider as the edge's sums spread), shown in
+  // at least `minPhotos` photos, strongest first, the halos of stronger
+  // spots left out.
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
 
   // Bytes held per photo pixel.

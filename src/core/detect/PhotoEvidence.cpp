@@ -96,10 +96,12 @@ void PlaneRows(const TBitmap& raster, int y, std::int32_t* sums, TValueRows& lig
   SharesOfRow(lightSums, blueSums, redSums, hw, blue.Row(y), red.Row(y));
 }
 
-// Where a ring sample outside the plane is taken: from the other side.
+// Where a ring sample outside the plane is taken: twice as far on the other
+// side, so the ring keeps 8 samples apart (the one just across would repeat
+// its twin, and an edge's evidence would spread wider than inside).
 int Inside(int i, int reach, int size) {
-  if (i < 0) i += 2 * reach;
-  if (i >= size) i -= 2 * reach;
+  if (i < 0) i += 3 * reach;
+  if (i >= size) i -= 3 * reach;
   return std::clamp(i, 0, size - 1);
 }
 
