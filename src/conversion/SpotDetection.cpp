@@ -104,7 +104,10 @@ void Unreadable(TDetectionObserver& observer, const std::string& source, std::ex
 
 std::vector<TSpotCandidate> DetectInParallel(const std::vector<std::string>& files, TDetectionObserver& observer,
                                              const TDetectorSettings& settings, unsigned jobs) {
-  TSpotDetector detector(settings);
+  // The workers are idle by the time the spots are judged: two threads judge.
+  TDetectorSettings judging = settings;
+  judging.threads = std::min(jobs, 2u);
+  TSpotDetector detector(judging);
   struct TWorker {
     TPicture picture;
     TBitmap raster;

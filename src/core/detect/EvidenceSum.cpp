@@ -1,5 +1,6 @@
 #include "core/detect/EvidenceSum.h"
 
+#include "core/detect/SideBySide.h"
 #include "core/detect/WideLanes.h"
 
 #include <algorithm>
@@ -217,16 +218,20 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   }
 }
 
-std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize) const {
+std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize, bool twoThreads) const {
   // Per channel: the robust sums gathered over a defect's reach, and each
   // tile's level and spread of them, which decide; the plain sums' levels,
   // which tell how far a spot reaches, only for the tiles asked.
   std::vector<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
-  std::vector<int> values;
-  std::vector<std::uint32_t> counts, deviations;
-  const auto tileValues = [&](int c, std::size_t t, bool plain) {
+  struct TScratch {
+    std::vector<int> values;
+    std::vector<std::uint32_t> counts, deviations;
+  };
+  TScratch scratches[2];
+  const auto tileValues = [&](int c, std::size_t t, bool plain, TScratch& scratch) {
+    std::vector<int>& values = scratch.values;
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
@@ -248,20 +253,36 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         for (int x = left; x < right; ++x) *out++ = int(sums[x]);
       }
     }
-    return LevelOf(values, counts, deviations);
+    return LevelOf(values, scratch.counts, scratch.deviations);
+  };
+  const auto tileLevels = [&](int c, std::size_t from, std::size_t to, TScratch& scratch) {
+    for (std::size_t t = from; t < to; ++t) {
+      TLevel level = tileValues(c, t, false, scratch);
+      level.spread *= FewTermsAllowance(t < terms_.size() ? terms_[t] : 0, threshold);
+      levels[c][t] = level;
+    }
   };
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
-    gathered[c] = p.Gathered();
     const int tile = tileSize / Scale(c);
     const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
-    for (std::size_t t = 0; t < tiles; ++t) {
-      TLevel level = tileValues(c, t, false);
-      level.spread *= FewTermsAllowance(t < terms_.size() ? terms_[t] : 0, threshold);
-      levels[c].push_back(level);
-    }
+    levels[c].resize(tiles);
     plainLevels[c].resize(tiles);
   }
+  // On two threads: the light beside the colours (a quarter of its pixels
+  // each), then the light's tiles in halves.
+  RunSideBySide(
+      twoThreads, [&] { gathered[kEvidenceLight] = planes_[kEvidenceLight].Gathered(); },
+      [&] {
+        for (int c : {kEvidenceBlue, kEvidenceRed}) {
+          gathered[c] = planes_[c].Gathered();
+          tileLevels(c, 0, levels[c].size(), scratches[1]);
+        }
+      });
+  const std::size_t lightTiles = levels[kEvidenceLight].size();
+  RunSideBySide(
+      twoThreads, [&] { tileLevels(kEvidenceLight, 0, lightTiles / 2, scratches[0]); },
+      [&] { tileLevels(kEvidenceLight, lightTiles / 2, lightTiles, scratches[1]); });
   const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0.0f;
@@ -269,7 +290,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int columns = (p.width + tile - 1) / tile;
     const std::size_t t = std::size_t((y / tile) * columns + x / tile);
     const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
-    if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
+    if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true, scratches[0]);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
     const float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
     return std::max(s, 0.0f);

@@ -38,7 +38,9 @@ class TEvidenceSum {
   // stands out by `threshold` spreads of the same sums of their tile (a
   // tile that counted few photos has a wider spread), shown in at least
   // `minPhotos` photos, strongest first, the halos of stronger spots left out.
-  std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
+  // With twoThreads, the sums are gathered and judged on two threads (the
+  // same spots).
+  std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize, bool twoThreads = false) const;
 
   // Bytes held per photo pixel.
   static constexpr double kBytesPerPixel = 3 + 2 + 1 + 2 * 3 / 4.0;

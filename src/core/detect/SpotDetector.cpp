@@ -310,7 +310,7 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
   const double pixels = double(width_) * height_;
   const float threshold =
       settings_.minSignificance + float(std::max(0.0, kThresholdPerDoubling * std::log2(pixels / kThresholdPixels)));
-  for (const TEvidenceSpot& e : evidence_.Spots(threshold, kMinPhotos, kTileSize)) {
+  for (const TEvidenceSpot& e : evidence_.Spots(threshold, kMinPhotos, kTileSize, settings_.threads > 1)) {
     const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= threshold / 2;
     // JPEG's halved colour resolution spreads a coloured defect over 5 x 5,
     // and rings farther around it than around light.
