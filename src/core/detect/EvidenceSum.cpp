@@ -4,6 +4,7 @@
 #include "core/detect/WideLanes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -106,6 +107,14 @@ GLINTMEND_WIDE_LANES void CountRow(const std::int8_t* __restrict light, const st
     levels[x] = std::max(levels[x], std::uint8_t(in[x] & mask));
   }
   for (int x = 0; x < width; ++x) photos[x] = std::uint16_t(photos[x] + (shows[x] & (photos[x] != 0xFFFF)));
+}
+
+// The largest of `count` sums: a tile's row whose largest falls short of
+// the cutoff is passed over in wide lanes.
+GLINTMEND_WIDE_LANES std::int32_t MostOf(const std::int32_t* __restrict sums, int count) {
+  std::int32_t most = INT32_MIN;
+  for (int x = 0; x < count; ++x) most = std::max(most, sums[x]);
+  return most;
 }
 
 }  // namespace
@@ -320,6 +329,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const int cutoff = cutoffs[std::size_t((y / tile) * columns + left / tile)];
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
+        if (MostOf(gathered[c].data() + row + std::size_t(left), right - left) < cutoff) continue;
         for (int x = left; x < right; ++x) {
           if (gathered[c][row + std::size_t(x)] < cutoff) continue;
           float s = significance(c, x, y);
