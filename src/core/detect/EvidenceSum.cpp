@@ -60,15 +60,41 @@ int Middle(const std::vector<std::uint32_t>& counts, int least, std::size_t n) {
 // sum is huge): a tile's values are counted, not sorted twice.
 constexpr int kCountedSpan = 4096;
 
+// The least and the largest of `n` values, in wide lanes.
+GLINTMEND_WIDE_LANES std::pair<int, int> LeastAndMost(const int* __restrict values, std::size_t n) {
+  int least = values[0], most = values[0];
+  for (std::size_t i = 0; i < n; ++i) least = std::min(least, values[i]), most = std::max(most, values[i]);
+  return {least, most};
+}
+
+// How often each value from `low` on occurs, into counts[0, span). Neighbours
+// often share a value: four tallies, each its own span, merged at the end,
+// so no count waits for the one before.
+void CountValues(const std::vector<int>& values, int low, int span, std::vector<std::uint32_t>& counts) {
+  const std::size_t s = std::size_t(span), n = values.size();
+  counts.assign(4 * s, 0);
+  std::uint32_t* tally = counts.data();
+  const int* v = values.data();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++tally[std::size_t(v[i] - low)];
+    ++tally[s + std::size_t(v[i + 1] - low)];
+    ++tally[2 * s + std::size_t(v[i + 2] - low)];
+    ++tally[3 * s + std::size_t(v[i + 3] - low)];
+  }
+  for (; i < n; ++i) ++tally[std::size_t(v[i] - low)];
+  for (std::size_t k = 0; k < s; ++k) tally[k] += tally[s + k] + tally[2 * s + k] + tally[3 * s + k];
+  counts.resize(s);
+}
+
 // `counts` and `deviations` are scratch, kept from tile to tile.
 TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& deviations) {
   TLevel level;
   if (values.empty()) return level;
-  const auto [least, most] = std::minmax_element(values.begin(), values.end());
-  if (*most - *least < kCountedSpan) {
-    const int low = *least, span = *most - low + 1;
-    counts.assign(std::size_t(span), 0);
-    for (int v : values) ++counts[std::size_t(v - low)];
+  const auto [least, most] = LeastAndMost(values.data(), values.size());
+  if (most - least < kCountedSpan) {
+    const int low = least, span = most - low + 1;
+    CountValues(values, low, span, counts);
     const int median = Middle(counts, low, values.size());
     deviations.assign(std::size_t(span), 0);
     for (int i = 0; i < span; ++i) deviations[std::size_t(std::abs(low + i - median))] += counts[std::size_t(i)];
