@@ -243,6 +243,16 @@ class TBandEvidence {
 };
 
 // Adds a row of colour levels to the light's, at most 255.
+// The larger of blue's and red's levels, each spread over the two photo
+// pixels of its colour pixel.
+GLINTMEND_WIDE_LANES void ColourLevelsOfRow(const std::uint8_t* __restrict blue, const std::uint8_t* __restrict red,
+                                            int count, std::uint8_t* __restrict row) {
+  for (int x = 0; x < count; ++x) {
+    const std::uint8_t most = std::max(blue[x], red[x]);
+    row[2 * x] = most, row[2 * x + 1] = most;
+  }
+}
+
 GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
   for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
 }
@@ -311,7 +321,7 @@ void TEvidenceMeter::Take(int rows) {
       if (s.merged % 2 == 0) {
         const std::uint8_t* blue = s.colourLevels[0].data() + std::size_t(s.merged / 2) * std::size_t(hw);
         const std::uint8_t* red = s.colourLevels[1].data() + std::size_t(s.merged / 2) * std::size_t(hw);
-        for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
+        ColourLevelsOfRow(blue, red, hw, row);
       }
       AddLevels(row, w, level);
     }
