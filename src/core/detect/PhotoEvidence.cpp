@@ -105,14 +105,10 @@ int Inside(int i, int reach, int size) {
 // The excess over the robust ring level (the mean of the 8 samples without
 // the brightest) for x in [begin, end), the ring inside the row, and the
 // ring's range without its brightest sample, which tells the texture right
-// there (a cell's spread mixes sky and land at a horizon). In the same pass,
-// while the excess is in registers: its magnitude added to the column's sum,
-// and its level (shifted right by `shift`, at most 255). Vectorises.
+// there (a cell's spread mixes sky and land at a horizon). Vectorises.
 GLINTMEND_WIDE_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
-                                         const std::int16_t* __restrict down, int d, int begin, int end,
-                                         std::int16_t* __restrict out, std::int16_t* __restrict range,
-                                         std::int16_t* __restrict columnSum, int shift,
-                                         std::uint8_t* __restrict levels) {
+                    const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
+                    std::int16_t* __restrict range) {
   // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
   // way (colour) sum within them.
   using T = std::int16_t;
@@ -123,26 +119,19 @@ GLINTMEND_WIDE_LANES void InteriorExcess(const std::int16_t* __restrict up, cons
     const T most = std::max(std::max(std::max(a, b), std::max(c, e)), std::max(std::max(f, g), std::max(h, i)));
     const T least = std::min(std::min(std::min(a, b), std::min(c, e)), std::min(std::min(f, g), std::min(h, i)));
     const T level = T(T(sum - most) / 7);
-    const T excess = T(row[x] - level);
-    out[x] = excess;
+    out[x] = T(row[x] - level);
     range[x] = T(level - least);
-    columnSum[x] = T(columnSum[x] + (excess < 0 ? T(-excess) : excess));
-    const T positive = T((excess < 0 ? T(0) : excess) >> shift);
-    levels[x] = std::uint8_t(positive > 255 ? T(255) : positive);
   }
 }
 
 void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int16_t* down, int d, int x, int width,
-                std::int16_t* out, std::int16_t* range, std::int16_t* columnSum, int shift, std::uint8_t* levels) {
+                std::int16_t* out, std::int16_t* range) {
   const int l = Inside(x - d, d, width), r = Inside(x + d, d, width);
   const int s[8] = {up[l], up[x], up[r], row[l], row[r], down[l], down[x], down[r]};
   int sum = 0, most = s[0], least = s[0];
   for (int v : s) sum += v, most = std::max(most, v), least = std::min(least, v);
-  const int excess = row[x] - (sum - most) / 7;
-  out[x] = std::int16_t(excess);
+  out[x] = std::int16_t(row[x] - (sum - most) / 7);
   range[x] = std::int16_t((sum - most) / 7 - least);
-  columnSum[x] = std::int16_t(columnSum[x] + std::abs(excess));
-  levels[x] = std::uint8_t(std::min(std::max(excess, 0) >> shift, 255));
 }
 
 // A row's excess in units of the local spread: the larger of its cell's
@@ -160,6 +149,18 @@ GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, cons
     rounded = rounded > kEvidenceMax ? kEvidenceMax : rounded;
     out[x] = std::int8_t(rounded);
   }
+}
+
+// Adds a row's excess, without its sign, to the sums of the columns.
+GLINTMEND_WIDE_LANES void AddMagnitudes(const std::int16_t* __restrict excess, int width,
+                                        std::int16_t* __restrict sums) {
+  for (int x = 0; x < width; ++x) sums[x] = std::int16_t(sums[x] + std::abs(excess[x]));
+}
+
+// A row's excess shifted right by `shift`, from 0 to 255.
+GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int width, int shift,
+                                      std::uint8_t* __restrict levels) {
+  for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
 }
 
 // The evidence of one plane, taken a band of kCell rows at a time as its
@@ -205,14 +206,14 @@ class TBandEvidence {
       std::int16_t* out = excess_.data() + std::size_t(k) * std::size_t(w);
       std::int16_t* spreadOut = range_.data() + std::size_t(k) * std::size_t(w);
       const int begin = std::min(d, w), end = std::max(w - d, begin);
-      // Magnitudes summed down the cell's rows first (8 of at most 4080
-      // each), across its columns after.
+      InteriorExcess(up, row, down, d, begin, end, out, spreadOut);
+      for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
+      for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut);
+      // Summed down the cell's rows first (8 of at most 4080 each), across
+      // its columns after.
       if (k == 0) std::fill(columnSum_.begin(), columnSum_.end(), std::int16_t(0));
-      std::int16_t* sum = columnSum_.data();
-      std::uint8_t* levels = levels_ + std::size_t(y) * std::size_t(w);
-      InteriorExcess(up, row, down, d, begin, end, out, spreadOut, sum, levelShift_, levels);
-      for (int x = 0; x < begin; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut, sum, levelShift_, levels);
-      for (int x = end; x < w; ++x) EdgeExcess(up, row, down, d, x, w, out, spreadOut, sum, levelShift_, levels);
+      AddMagnitudes(out, w, columnSum_.data());
+      LevelsOfRow(out, w, levelShift_, levels_ + std::size_t(y) * std::size_t(w));
     }
     for (int c = 0; c < cellColumns_; ++c)
       for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
