@@ -174,8 +174,9 @@ TEST(SpotDetector, SumsFaintDefectsOverThePhotosAndRepairsThemWithoutTrace) {
   }
 }
 
-// Judged on two threads, the same photos give the same spots, field for field.
-TEST(SpotDetector, JudgingOnTwoThreadsGivesTheSameSpots) {
+// Added and judged on two threads, the same photos give the same spots,
+// field for field.
+TEST(SpotDetector, TwoThreadsGiveTheSameSpots) {
   namespace eval = testing::evaluation;
   const eval::TSet set(640, 480, 16, 3);
   TDetectorSettings twoThreads;

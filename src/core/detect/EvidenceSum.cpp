@@ -121,6 +121,16 @@ GLINTMEND_WIDE_LANES void AddTerms(const std::int8_t* __restrict units, int coun
   }
 }
 
+// The larger of blue's and red's evidence, each spread over the two photo
+// pixels of its colour pixel.
+GLINTMEND_WIDE_LANES void SpreadColour(const std::int8_t* __restrict blue, const std::int8_t* __restrict red,
+                                       int count, std::int8_t* __restrict colour) {
+  for (int x = 0; x < count; ++x) {
+    const std::int8_t most = std::max(blue[x], red[x]);
+    colour[2 * x] = most, colour[2 * x + 1] = most;
+  }
+}
+
 // A photo's row counted where its light or colour shows a spot. Plain
 // arrays that do not overlap, each loop of one width of lane, so they
 // vectorise; `shows` is the row's scratch.
@@ -207,7 +217,7 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
-                       int tileColumns) {
+                       int tileColumns, bool twoThreads) {
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TEvidencePlane& in = evidence.planes[c];
     TPlaneSum& sum = planes_[c];
@@ -216,41 +226,44 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   if (evidence.levels.size() != levels_.size()) return;
   if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
   for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
-  for (int c = 0; c < kEvidenceChannels; ++c) {
-    const TEvidencePlane& in = evidence.planes[c];
-    TPlaneSum& sum = planes_[c];
-    const int tile = tileSize / Scale(c);
-    for (int y = 0; y < sum.height; ++y) {
-      const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
-      std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
-      std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
-      for (int left = 0; left < sum.width; left += tile) {
-        if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
-        const int right = std::min(left + tile, sum.width);
-        AddTerms(units + left, right - left, sums + left, largest + left);
+  // The light's rows [top, bottom) (top even) and their colour rows.
+  const auto addRows = [&](int top, int bottom) {
+    for (int c = 0; c < kEvidenceChannels; ++c) {
+      const TEvidencePlane& in = evidence.planes[c];
+      TPlaneSum& sum = planes_[c];
+      const int tile = tileSize / Scale(c);
+      for (int y = top / Scale(c); y < (bottom + Scale(c) - 1) / Scale(c); ++y) {
+        const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
+        std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
+        std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
+        for (int left = 0; left < sum.width; left += tile) {
+          if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
+          const int right = std::min(left + tile, sum.width);
+          AddTerms(units + left, right - left, sums + left, largest + left);
+        }
       }
     }
-  }
-  const TEvidencePlane& light = evidence.planes[kEvidenceLight];
-  const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
-  const TEvidencePlane& red = evidence.planes[kEvidenceRed];
-  std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
-  std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
-  for (int y = 0; y < height_; ++y) {
-    const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
-    const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
-    const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
-    std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
-    const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
-    std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
-    // The colours' evidence spread to the photo's pixels first, so the
-    // count runs in plain lanes.
-    for (int x = 0; x < blue.width; ++x) {
-      const std::int8_t most = std::max(b[x], r[x]);
-      colour[std::size_t(2 * x)] = most, colour[std::size_t(2 * x + 1)] = most;
+    const TEvidencePlane& light = evidence.planes[kEvidenceLight];
+    const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
+    const TEvidencePlane& red = evidence.planes[kEvidenceRed];
+    std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
+    std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
+    for (int y = top; y < bottom; ++y) {
+      const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
+      const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
+      const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
+      std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
+      const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
+      std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
+      // The colours' evidence spread to the photo's pixels first, so the
+      // count runs in plain lanes.
+      SpreadColour(b, r, blue.width, colour.data());
+      CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
     }
-    CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
-  }
+  };
+  // On two threads, a half of the rows each.
+  const int middle = height_ / 4 * 2;
+  RunSideBySide(twoThreads, [&] { addRows(0, middle); }, [&] { addRows(middle, height_); });
 }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize, bool twoThreads) const {

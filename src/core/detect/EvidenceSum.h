@@ -32,7 +32,9 @@ class TEvidenceSum {
   // Adds a photo of the size given; its evidence in tile t (of kTileSize,
   // row by row) counts only when `counted[t]`: a scene seen before there
   // adds nothing new. Its photo count counts everywhere.
-  void Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns);
+  // With twoThreads, a half of the rows on each of two threads.
+  void Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns,
+           bool twoThreads = false);
 
   // The spots whose sum in some channel, gathered over a defect's reach,
   // stands out by `threshold` spreads of the same sums of their tile (a

@@ -125,7 +125,8 @@ bool TSpotDetector::Add(const TPhotoFindings& findings) {
   std::vector<bool> counted(sceneOfTile.size());
   for (std::size_t t = 0; t < counted.size(); ++t)
     counted[t] = sceneOfTile[t] == kUnlistedScene || scenes_.Scenes(int(t))[sceneOfTile[t]].photos == 1;
-  evidence_.Add(findings.evidence, counted, kTileSize, (width_ + kTileSize - 1) / kTileSize);
+  evidence_.Add(findings.evidence, counted, kTileSize, (width_ + kTileSize - 1) / kTileSize,
+                settings_.threads > 1);
 
   for (const TBrightPoint& point : findings.points) {
     if (point.x < 0 || point.y < 0 || point.x >= width_ || point.y >= height_) continue;
