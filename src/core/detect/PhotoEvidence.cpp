@@ -163,6 +163,29 @@ GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int
   for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
 }
 
+// Each cell's mean of the magnitudes summed down its `rows` rows, rounded
+// (halves up), given to each of its columns. The means stay below 4096 (8
+// rows of at most 3400), where a quotient of floats could never cross a half
+// that the exact one does not: integers give the same.
+GLINTMEND_WIDE_LANES void CellSpreads(const std::int16_t* __restrict columnSum, int width, int rows,
+                                      std::int16_t* __restrict cellSpread) {
+  const int full = width / kCell;
+  const int count = rows * kCell;
+  for (int c = 0; c < full; ++c) {
+    int sum = 0;
+    for (int k = 0; k < kCell; ++k) sum += columnSum[c * kCell + k];
+    const auto mean = std::int16_t((2 * sum + count) / (2 * count));
+    for (int k = 0; k < kCell; ++k) cellSpread[c * kCell + k] = mean;
+  }
+  if (full * kCell < width) {  // the last, narrower cell
+    const int left = full * kCell, partCount = rows * (width - left);
+    int sum = 0;
+    for (int x = left; x < width; ++x) sum += columnSum[x];
+    const auto mean = std::int16_t((2 * sum + partCount) / (2 * partCount));
+    for (int x = left; x < width; ++x) cellSpread[x] = mean;
+  }
+}
+
 // The evidence of one plane, taken a band of kCell rows at a time as its
 // rows of values come; `levels` gets each pixel's excess shifted right by
 // `levelShift` (at least 0, at most 255).
@@ -175,9 +198,7 @@ class TBandEvidence {
     plane.width = w, plane.height = h;
     plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
     top_ = 0;
-    cellColumns_ = (w + kCell - 1) / kCell;
     excess_.resize(std::size_t(w) * kCell), range_.resize(std::size_t(w) * kCell);
-    spread_.resize(std::size_t(cellColumns_));
     cellSpread_.resize(std::size_t(w)), columnSum_.resize(std::size_t(w));
   }
 
@@ -197,7 +218,6 @@ class TBandEvidence {
   void Band(int top, int rows) {
     const TValueRows& values = *values_;
     const int w = values.width, h = values.height, d = d_;
-    std::fill(spread_.begin(), spread_.end(), 0);
     for (int k = 0; k < rows; ++k) {
       const int y = top + k;
       const std::int16_t* up = values.Row(Inside(y - d, d, h));
@@ -215,16 +235,9 @@ class TBandEvidence {
       AddMagnitudes(out, w, columnSum_.data());
       LevelsOfRow(out, w, levelShift_, levels_ + std::size_t(y) * std::size_t(w));
     }
-    for (int c = 0; c < cellColumns_; ++c)
-      for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
-        spread_[std::size_t(c)] += columnSum_[std::size_t(x)];
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
-    for (int c = 0; c < cellColumns_; ++c) {
-      const int count = rows * std::min(kCell, w - c * kCell);
-      const auto rounded = std::int16_t(std::lround(float(spread_[std::size_t(c)]) / float(count)));
-      std::fill_n(cellSpread_.begin() + c * kCell, std::min(kCell, w - c * kCell), rounded);
-    }
+    CellSpreads(columnSum_.data(), w, rows, cellSpread_.data());
     for (int k = 0; k < rows; ++k) {
       const std::int16_t* in = excess_.data() + std::size_t(k) * std::size_t(w);
       const std::int16_t* ringRange = range_.data() + std::size_t(k) * std::size_t(w);
@@ -237,9 +250,8 @@ class TBandEvidence {
   int d_ = 0, floor_ = 0, levelShift_ = 0;
   TEvidencePlane* plane_ = nullptr;
   std::uint8_t* levels_ = nullptr;
-  int top_ = 0, cellColumns_ = 0;
+  int top_ = 0;
   std::vector<std::int16_t> excess_, range_;
-  std::vector<std::int32_t> spread_;
   std::vector<std::int16_t> cellSpread_, columnSum_;
 };
 
