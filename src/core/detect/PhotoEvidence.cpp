@@ -160,7 +160,12 @@ GLINTMEND_WIDE_LANES void AddMagnitudes(const std::int16_t* __restrict excess, i
 // A row's excess shifted right by `shift`, from 0 to 255.
 GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int width, int shift,
                                       std::uint8_t* __restrict levels) {
-  for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
+  // In 16-bit lanes: a positive excess shifted right stays within them.
+  using T = std::int16_t;
+  for (int x = 0; x < width; ++x) {
+    const T level = T((excess[x] < 0 ? T(0) : excess[x]) >> shift);
+    levels[x] = std::uint8_t(level > 255 ? T(255) : level);
+  }
 }
 
 // Each cell's mean of the magnitudes summed down its `rows` rows, rounded
