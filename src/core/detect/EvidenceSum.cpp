@@ -226,44 +226,48 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   if (evidence.levels.size() != levels_.size()) return;
   if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
   for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
-  // The light's rows [top, bottom) (top even) and their colour rows.
-  const auto addRows = [&](int top, int bottom) {
-    for (int c = 0; c < kEvidenceChannels; ++c) {
-      const TEvidencePlane& in = evidence.planes[c];
-      TPlaneSum& sum = planes_[c];
-      const int tile = tileSize / Scale(c);
-      for (int y = top / Scale(c); y < (bottom + Scale(c) - 1) / Scale(c); ++y) {
-        const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
-        std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
-        std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
-        for (int left = 0; left < sum.width; left += tile) {
-          if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
-          const int right = std::min(left + tile, sum.width);
-          AddTerms(units + left, right - left, sums + left, largest + left);
-        }
-      }
-    }
-    const TEvidencePlane& light = evidence.planes[kEvidenceLight];
-    const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
-    const TEvidencePlane& red = evidence.planes[kEvidenceRed];
-    std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
-    std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
-    for (int y = top; y < bottom; ++y) {
-      const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
-      const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
-      const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
-      std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
-      const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
-      std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
-      // The colours' evidence spread to the photo's pixels first, so the
-      // count runs in plain lanes.
-      SpreadColour(b, r, blue.width, colour.data());
-      CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
-    }
-  };
   // On two threads, a half of the rows each.
   const int middle = height_ / 4 * 2;
-  RunSideBySide(twoThreads, [&] { addRows(0, middle); }, [&] { addRows(middle, height_); });
+  RunSideBySide(
+      twoThreads, [&] { AddRows(evidence, counted, tileSize, tileColumns, 0, middle); },
+      [&] { AddRows(evidence, counted, tileSize, tileColumns, middle, height_); });
+}
+
+// The light's rows [top, bottom) (top even) and their colour rows.
+void TEvidenceSum::AddRows(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
+                           int tileColumns, int top, int bottom) {
+  for (int c = 0; c < kEvidenceChannels; ++c) {
+    const TEvidencePlane& in = evidence.planes[c];
+    TPlaneSum& sum = planes_[c];
+    const int tile = tileSize / Scale(c);
+    for (int y = top / Scale(c); y < (bottom + Scale(c) - 1) / Scale(c); ++y) {
+      const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
+      std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
+      std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
+      for (int left = 0; left < sum.width; left += tile) {
+        if (!counted[std::size_t((y / tile) * tileColumns + left / tile)]) continue;
+        const int right = std::min(left + tile, sum.width);
+        AddTerms(units + left, right - left, sums + left, largest + left);
+      }
+    }
+  }
+  const TEvidencePlane& light = evidence.planes[kEvidenceLight];
+  const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
+  const TEvidencePlane& red = evidence.planes[kEvidenceRed];
+  std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
+  std::vector<std::uint8_t> shows(static_cast<std::size_t>(width_));
+  for (int y = top; y < bottom; ++y) {
+    const std::int8_t* l = light.units.data() + std::size_t(y) * std::size_t(width_);
+    const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
+    const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
+    std::uint16_t* photos = photos_.data() + std::size_t(y) * std::size_t(width_);
+    const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * std::size_t(width_);
+    std::uint8_t* levels = levels_.data() + std::size_t(y) * std::size_t(width_);
+    // The colours' evidence spread to the photo's pixels first, so the
+    // count runs in plain lanes.
+    SpreadColour(b, r, blue.width, colour.data());
+    CountRow(l, colour.data(), in, width_, shows.data(), photos, levels);
+  }
 }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize, bool twoThreads) const {

@@ -57,6 +57,9 @@ class TEvidenceSum {
     int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
     std::vector<std::int32_t> Gathered() const;
   };
+  void AddRows(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns,
+               int top, int bottom);
+
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
   std::vector<std::uint16_t> photos_;
