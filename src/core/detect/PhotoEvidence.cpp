@@ -139,9 +139,12 @@ void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int1
 // plain arrays, so it vectorises.
 GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
                 const std::int16_t* __restrict cellSpread, int floor, int width, std::int8_t* __restrict out) {
+  // The spread in 16-bit lanes: a ring's range stays below 3400 (colour
+  // values span -945 to 2455), five times that below 32768.
+  using T = std::int16_t;
   for (int x = 0; x < width; ++x) {
-    const int ring = (int(ringRange[x]) * kRangeToSpreadEighths) >> 3;
-    const int spread = (ring > cellSpread[x] ? ring : int(cellSpread[x])) + floor;
+    const T ring = T(T(ringRange[x] * T(kRangeToSpreadEighths)) >> 3);
+    const T spread = T((ring > cellSpread[x] ? ring : cellSpread[x]) + T(floor));
     const float units = float(excess[x]) * float(kEvidenceUnitsPerSpread) / float(spread);
     // Rounded by truncating a positive number: 32768 more than any units.
     int rounded = int(units + 32768.5f) - 32768;
