@@ -8,10 +8,13 @@
 # (CPU time = user + sys, and wall time), with their spread: a wide spread
 # says the machine was busy.
 #   bench/detect.sh [RUNS]
+# CLI=path/to/glintmend-cli times another build (a build from before a
+# change, to compare with this one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-CLI=build/bench/src/cli/glintmend-cli
+CLI=${CLI:-build/bench/src/cli/glintmend-cli}
+case "$CLI" in /*) ;; *) CLI=$PWD/$CLI ;; esac
 [ -x "$CLI" ] || { echo "detect.sh: build the bench preset first ($CLI)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "detect.sh: needs /usr/bin/time (make bench installs it)" >&2; exit 1; }
 RUNS=${1:-5}
@@ -64,7 +67,7 @@ pair() {  # CORES A B
 }
 
 echo "== A: --detect --jobs 1; B: djpeg -dct float; both on core 1 (target: A / B <= 1.5)"
-pair 1 "exec $PWD/$CLI --detect --jobs 1 $files" "for f in $files; do djpeg -dct float \$f; done"
+pair 1 "exec $CLI --detect --jobs 1 $files" "for f in $files; do djpeg -dct float \$f; done"
 
 echo "== A: --detect --jobs 2; B: --detect --jobs 1; on cores 0 and 1 (target: wall A / B <= 0.55, 1.8 x faster)"
-pair 0,1 "exec $PWD/$CLI --detect --jobs 2 $files" "exec $PWD/$CLI --detect --jobs 1 $files"
+pair 0,1 "exec $CLI --detect --jobs 2 $files" "exec $CLI --detect --jobs 1 $files"

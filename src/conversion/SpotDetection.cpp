@@ -104,7 +104,11 @@ void Unreadable(TDetectionObserver& observer, const std::string& source, std::ex
 
 std::vector<TSpotCandidate> DetectInParallel(const std::vector<std::string>& files, TDetectionObserver& observer,
                                              const TDetectorSettings& settings, unsigned jobs) {
-  TSpotDetector detector(settings);
+  // The last photo is added, and the spots judged, while the workers are
+  // idle: two threads do it.
+  TDetectorSettings judging = settings;
+  judging.threads = std::min(jobs, 2u);
+  TSpotDetector detector(judging);
   struct TWorker {
     TPicture picture;
     TBitmap raster;

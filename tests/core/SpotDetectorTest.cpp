@@ -200,6 +200,30 @@ TEST(EvidenceSum, APhotoCountsWhereItsSpotShowsWithinAPixel) {
   EXPECT_EQ(spots[0].photos, kPhotos);
 }
 
+// Added and judged on two threads, the same photos give the same spots,
+// field for field.
+TEST(SpotDetector, TwoThreadsGiveTheSameSpots) {
+  namespace eval = testing::evaluation;
+  const eval::TSet set(640, 480, 16, 3);
+  TDetectorSettings twoThreads;
+  twoThreads.threads = 2;
+  TSpotDetector one, two(twoThreads);
+  for (int p = 0; p < int(set.Photos().size()); ++p) {
+    const TPhotoFindings findings = Findings(set.Jpeg(p, true));
+    one.Add(findings), two.Add(findings);
+  }
+  const std::vector<TSpotCandidate> a = one.Candidates(), b = two.Candidates();
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const TSpotCandidate &p = a[i], &q = b[i];
+    EXPECT_TRUE(p.spot.X == q.spot.X && p.spot.Y == q.spot.Y && p.spot.W == q.spot.W && p.photos == q.photos &&
+                p.score == q.score && p.channels == q.channels && p.excess == q.excess &&
+                std::equal(std::begin(p.evidence), std::end(p.evidence), std::begin(q.evidence)))
+        << "spot " << i << " at " << p.spot.X << "," << p.spot.Y;
+  }
+}
+
 // A tripod series is one scene: the evidence of its photos counts once.
 TEST(SpotDetector, EvidenceOfOneSceneCountsOnce) {
   namespace eval = testing::evaluation;

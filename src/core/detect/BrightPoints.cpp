@@ -13,8 +13,9 @@ namespace {
 constexpr int kMaxPointSide = 5;
 // Pixels that stand out, kept before grouping; past this the weakest go.
 constexpr std::size_t kMaxStandingOut = std::size_t(1) << 20;
-// The bytes whose maximum is looked at before a run is searched pixel by pixel.
-constexpr std::size_t kRunBytes = 48;
+// The bytes whose maximum is looked at before a run is searched pixel by
+// pixel: 32 pixels, three lanes of AVX2.
+constexpr std::size_t kRunBytes = 96;
 
 // A pixel that stands out; excess in the raster's byte order (B, G, R).
 struct TStandingOut {
@@ -81,6 +82,13 @@ void EdgeExcess(const std::uint8_t* up, const std::uint8_t* row, const std::uint
   }
 }
 
+// The largest of a run's kRunBytes bytes, in wide lanes.
+GLINTMEND_WIDE_LANES std::uint8_t MostOfRun(const std::uint8_t* __restrict bytes) {
+  std::uint8_t most = 0;
+  for (std::size_t i = 0; i < kRunBytes; ++i) most = std::max(most, bytes[i]);
+  return most;
+}
+
 // Every pixel that stands out, in row order; rowStart[y] is the index of
 // row y's first one. Found as the raster's rows come.
 class TStandingOutPixels {
@@ -121,7 +129,11 @@ class TStandingOutPixels {
     for (std::size_t run = 0; run < excess.size(); run += kRunBytes) {
       const std::size_t end = std::min(run + kRunBytes, excess.size());
       std::uint8_t most = 0;
-      for (std::size_t i = run; i < end; ++i) most = std::max(most, excess[i]);
+      if (end - run == kRunBytes) {
+        most = MostOfRun(excess.data() + run);
+      } else {
+        for (std::size_t i = run; i < end; ++i) most = std::max(most, excess[i]);
+      }
       if (most < floor_) continue;
       for (std::size_t i = run; i < end; i += 3) {
         const TStandingOut p{int(i / 3), y, {excess[i], excess[i + 1], excess[i + 2]}};

@@ -1,8 +1,10 @@
 #include "core/detect/EvidenceSum.h"
 
+#include "core/detect/SideBySide.h"
 #include "core/detect/WideLanes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -64,15 +66,41 @@ int Middle(const std::vector<std::uint32_t>& counts, int least, std::size_t n) {
 // sum is huge): a tile's values are counted, not sorted twice.
 constexpr int kCountedSpan = 4096;
 
+// The least and the largest of `n` values, in wide lanes.
+GLINTMEND_WIDE_LANES std::pair<int, int> LeastAndMost(const int* __restrict values, std::size_t n) {
+  int least = values[0], most = values[0];
+  for (std::size_t i = 0; i < n; ++i) least = std::min(least, values[i]), most = std::max(most, values[i]);
+  return {least, most};
+}
+
+// How often each value from `low` on occurs, into counts[0, span). Neighbours
+// often share a value: four tallies, each its own span, merged at the end,
+// so no count waits for the one before.
+void CountValues(const std::vector<int>& values, int low, int span, std::vector<std::uint32_t>& counts) {
+  const std::size_t s = std::size_t(span), n = values.size();
+  counts.assign(4 * s, 0);
+  std::uint32_t* tally = counts.data();
+  const int* v = values.data();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++tally[std::size_t(v[i] - low)];
+    ++tally[s + std::size_t(v[i + 1] - low)];
+    ++tally[2 * s + std::size_t(v[i + 2] - low)];
+    ++tally[3 * s + std::size_t(v[i + 3] - low)];
+  }
+  for (; i < n; ++i) ++tally[std::size_t(v[i] - low)];
+  for (std::size_t k = 0; k < s; ++k) tally[k] += tally[s + k] + tally[2 * s + k] + tally[3 * s + k];
+  counts.resize(s);
+}
+
 // `counts` and `deviations` are scratch, kept from tile to tile.
 TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& deviations) {
   TLevel level;
   if (values.empty()) return level;
-  const auto [least, most] = std::minmax_element(values.begin(), values.end());
-  if (*most - *least < kCountedSpan) {
-    const int low = *least, span = *most - low + 1;
-    counts.assign(std::size_t(span), 0);
-    for (int v : values) ++counts[std::size_t(v - low)];
+  const auto [least, most] = LeastAndMost(values.data(), values.size());
+  if (most - least < kCountedSpan) {
+    const int low = least, span = most - low + 1;
+    CountValues(values, low, span, counts);
     const int median = Middle(counts, low, values.size());
     deviations.assign(std::size_t(span), 0);
     for (int i = 0; i < span; ++i) deviations[std::size_t(std::abs(low + i - median))] += counts[std::size_t(i)];
@@ -119,6 +147,16 @@ GLINTMEND_WIDE_LANES void AddTerms(const std::int8_t* __restrict units, int coun
   }
 }
 
+// The larger of blue's and red's evidence, each spread over the two photo
+// pixels of its colour pixel.
+GLINTMEND_WIDE_LANES void SpreadColour(const std::int8_t* __restrict blue, const std::int8_t* __restrict red,
+                                       int count, std::int8_t* __restrict colour) {
+  for (int x = 0; x < count; ++x) {
+    const std::int8_t most = std::max(blue[x], red[x]);
+    colour[2 * x] = most, colour[2 * x + 1] = most;
+  }
+}
+
 // Where a photo's row shows a spot (1) in its light or colour, and the most
 // levels there. Plain arrays that do not overlap, so it vectorises.
 GLINTMEND_WIDE_LANES void ShowsOfRow(const std::int8_t* __restrict light, const std::int8_t* __restrict colour,
@@ -149,6 +187,14 @@ GLINTMEND_WIDE_LANES void CountNear(const std::uint8_t* __restrict above, const 
     const std::uint16_t shown = (above[x] | row[x] | below[x]) & (photos[x] != 0xFFFF);
     photos[x] = std::uint16_t(photos[x] + shown);
   }
+}
+
+// The largest of `count` sums: a tile's row whose largest falls short of
+// the cutoff is passed over in wide lanes.
+GLINTMEND_WIDE_LANES std::int32_t MostOf(const std::int32_t* __restrict sums, int count) {
+  std::int32_t most = INT32_MIN;
+  for (int x = 0; x < count; ++x) most = std::max(most, sums[x]);
+  return most;
 }
 
 }  // namespace
@@ -215,7 +261,7 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
-                       int tileColumns) {
+                       int tileColumns, bool twoThreads) {
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TEvidencePlane& in = evidence.planes[c];
     TPlaneSum& sum = planes_[c];
@@ -224,11 +270,21 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   if (evidence.levels.size() != levels_.size()) return;
   if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
   for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
+  // On two threads, a half of the rows each.
+  const int middle = height_ / 4 * 2;
+  RunSideBySide(
+      twoThreads, [&] { AddRows(evidence, counted, tileSize, tileColumns, 0, middle); },
+      [&] { AddRows(evidence, counted, tileSize, tileColumns, middle, height_); });
+}
+
+// The light's rows [top, bottom) (top even) and their colour rows.
+void TEvidenceSum::AddRows(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
+                           int tileColumns, int top, int bottom) {
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TEvidencePlane& in = evidence.planes[c];
     TPlaneSum& sum = planes_[c];
     const int tile = tileSize / Scale(c);
-    for (int y = 0; y < sum.height; ++y) {
+    for (int y = top / Scale(c); y < (bottom + Scale(c) - 1) / Scale(c); ++y) {
       const std::int8_t* units = in.units.data() + std::size_t(y) * std::size_t(sum.width);
       std::int16_t* sums = sum.sums.data() + std::size_t(y) * std::size_t(sum.width);
       std::int8_t* largest = sum.largest.data() + std::size_t(y) * std::size_t(sum.width);
@@ -244,33 +300,36 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   const TEvidencePlane& red = evidence.planes[kEvidenceRed];
   std::vector<std::int8_t> colour(2 * std::size_t(blue.width));
   const std::size_t w = std::size_t(width_);
-  std::vector<std::uint8_t> shows(w), spread(3 * w), none(w, 0);
+  std::vector<std::uint8_t> shows(w), spread(3 * w), none(w, 0), otherLevels(w);
   const auto spreadRow = [&](int y) { return spread.data() + std::size_t(y % 3) * w; };
-  for (int y = 0; y < height_; ++y) {
+  // A photo counts at a row where it shows within a pixel, so the shows of
+  // the rows just outside [top, bottom) are needed too; their levels belong
+  // to the other half and go to scratch.
+  const int first = std::max(top - 1, 0), last = std::min(bottom + 1, height_);
+  for (int y = first; y < last; ++y) {
     const std::int8_t* l = light.units.data() + std::size_t(y) * w;
     const std::int8_t* b = blue.units.data() + std::size_t(y / 2) * std::size_t(blue.width);
     const std::int8_t* r = red.units.data() + std::size_t(y / 2) * std::size_t(red.width);
     const std::uint8_t* in = evidence.levels.data() + std::size_t(y) * w;
-    std::uint8_t* levels = levels_.data() + std::size_t(y) * w;
+    const bool own = y >= top && y < bottom;
+    std::uint8_t* levels = own ? levels_.data() + std::size_t(y) * w : otherLevels.data();
     // The colours' evidence spread to the photo's pixels first, so the
     // rows run in plain lanes.
-    for (int x = 0; x < blue.width; ++x) {
-      const std::int8_t most = std::max(b[x], r[x]);
-      colour[std::size_t(2 * x)] = most, colour[std::size_t(2 * x + 1)] = most;
-    }
+    SpreadColour(b, r, blue.width, colour.data());
     ShowsOfRow(l, colour.data(), in, width_, shows.data(), levels);
     SpreadAcross(shows.data(), width_, spreadRow(y));
     // Row y - 1 has its rows above and below now.
-    if (y > 0)
-      CountNear(y > 1 ? spreadRow(y - 2) : none.data(), spreadRow(y - 1), spreadRow(y), width_,
-                photos_.data() + std::size_t(y - 1) * w);
+    const int counted = y - 1;
+    if (counted >= top && counted < bottom)
+      CountNear(counted > 0 ? spreadRow(counted - 1) : none.data(), spreadRow(counted), spreadRow(y), width_,
+                photos_.data() + std::size_t(counted) * w);
   }
-  if (height_ > 0)
+  if (bottom == height_ && height_ > top)
     CountNear(height_ > 1 ? spreadRow(height_ - 2) : none.data(), spreadRow(height_ - 1), none.data(), width_,
               photos_.data() + std::size_t(height_ - 1) * w);
 }
 
-std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize) const {
+std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize, bool twoThreads) const {
   // Per channel: the robust sums gathered over a defect's reach, and each
   // tile's level and spread of them, which decide; the plain sums' levels,
   // which tell how far a spot reaches, only for the tiles asked.
@@ -278,9 +337,13 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
   float blueEdgeWidening = 1.0f;
-  std::vector<int> values;
-  std::vector<std::uint32_t> counts, deviations;
-  const auto tileValues = [&](int c, std::size_t t, bool plain) {
+  struct TScratch {
+    std::vector<int> values;
+    std::vector<std::uint32_t> counts, deviations;
+  };
+  TScratch scratches[2];
+  const auto tileValues = [&](int c, std::size_t t, bool plain, TScratch& scratch) {
+    std::vector<int>& values = scratch.values;
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
@@ -302,28 +365,46 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         for (int x = left; x < right; ++x) *out++ = int(sums[x]);
       }
     }
-    return LevelOf(values, counts, deviations);
+    return LevelOf(values, scratch.counts, scratch.deviations);
+  };
+  const auto tileLevels = [&](int c, std::size_t from, std::size_t to, TScratch& scratch) {
+    for (std::size_t t = from; t < to; ++t) {
+      TLevel level = tileValues(c, t, false, scratch);
+      const int terms = t < terms_.size() ? terms_[t] : 0;
+      level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
+      levels[c][t] = level;
+    }
   };
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
-    gathered[c] = p.Gathered();
     const int tile = tileSize / Scale(c);
     const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
-    for (std::size_t t = 0; t < tiles; ++t) {
-      TLevel level = tileValues(c, t, false);
-      const int terms = t < terms_.size() ? terms_[t] : 0;
-      level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
-      levels[c].push_back(level);
-    }
+    levels[c].resize(tiles);
     plainLevels[c].resize(tiles);
-    if (c == kEvidenceBlue) {
-      const int columns = (p.width + tile - 1) / tile;
-      blueEdgeWidening = EdgeWidening(p.width, p.height, [&](int x, int y) {
-        const TLevel& level = levels[c][std::size_t((y / tile) * columns + x / tile)];
-        return (float(gathered[c][std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) /
-               level.spread;
+  }
+  // On two threads: the light beside the colours (a quarter of its pixels
+  // each), then the light's tiles in halves.
+  RunSideBySide(
+      twoThreads, [&] { gathered[kEvidenceLight] = planes_[kEvidenceLight].Gathered(); },
+      [&] {
+        for (int c : {kEvidenceBlue, kEvidenceRed}) {
+          gathered[c] = planes_[c].Gathered();
+          tileLevels(c, 0, levels[c].size(), scratches[1]);
+        }
       });
-    }
+  const std::size_t lightTiles = levels[kEvidenceLight].size();
+  RunSideBySide(
+      twoThreads, [&] { tileLevels(kEvidenceLight, 0, lightTiles / 2, scratches[0]); },
+      [&] { tileLevels(kEvidenceLight, lightTiles / 2, lightTiles, scratches[1]); });
+  {
+    const TPlaneSum& p = planes_[kEvidenceBlue];
+    const int tile = tileSize / Scale(kEvidenceBlue);
+    const int columns = (p.width + tile - 1) / tile;
+    blueEdgeWidening = EdgeWidening(p.width, p.height, [&](int x, int y) {
+      const TLevel& level = levels[kEvidenceBlue][std::size_t((y / tile) * columns + x / tile)];
+      return (float(gathered[kEvidenceBlue][std::size_t(y) * std::size_t(p.width) + std::size_t(x)]) - level.median) /
+             level.spread;
+    });
   }
   const auto measure = [&](int c, int x, int y, bool plain) {
     const TPlaneSum& p = planes_[c];
@@ -332,7 +413,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int columns = (p.width + tile - 1) / tile;
     const std::size_t t = std::size_t((y / tile) * columns + x / tile);
     const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
-    if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true);
+    if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true, scratches[0]);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
     float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
     const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
@@ -364,6 +445,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const int cutoff = cutoffs[std::size_t((y / tile) * columns + left / tile)];
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
+        if (MostOf(gathered[c].data() + row + std::size_t(left), right - left) < cutoff) continue;
         for (int x = left; x < right; ++x) {
           if (gathered[c][row + std::size_t(x)] < cutoff) continue;  // the edge's widening only lowers it
           float s = significance(c, x, y);

@@ -32,15 +32,18 @@ class TEvidenceSum {
   // Adds a photo of the size given; its evidence in tile t (of kTileSize,
   // row by row) counts only when `counted[t]`: a scene seen before there
   // adds nothing new. Its photo count counts everywhere.
-  void Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns);
+  // With twoThreads, a half of the rows on each of two threads.
+  void Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns,
+           bool twoThreads = false);
 
   // The spots whose sum in some channel, gathered over a defect's reach,
   // stands out by `threshold` spreads of the same sums of their tile (a
   // tile that counted few photos has a wider spread, and the blue plane's
   // outermost pixels one as much wider as the edge's sums spread), shown in
   // at least `minPhotos` photos, strongest first, the halos of stronger
-  // spots left out.
-  std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize) const;
+  // spots left out. With twoThreads, the sums are gathered and judged on two
+  // threads (the same spots).
+  std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize, bool twoThreads = false) const;
 
   // Bytes held per photo pixel.
   static constexpr double kBytesPerPixel = 3 + 2 + 1 + 2 * 3 / 4.0;
@@ -55,6 +58,9 @@ class TEvidenceSum {
     int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
     std::vector<std::int32_t> Gathered() const;
   };
+  void AddRows(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns,
+               int top, int bottom);
+
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
   std::vector<std::uint16_t> photos_;

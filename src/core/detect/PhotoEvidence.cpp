@@ -39,61 +39,60 @@ struct TValueRows {
   const std::int16_t* Row(int y) const { return v.data() + std::size_t(y % kRingRows) * std::size_t(width); }
 };
 
-// A row's colour as shares of its light, from the 2 x 2 sums: shade and
-// the grain of a tinted ground (brighter and darker in one hue) leave it
-// flat. In the units of the halved 2 x 2 sum at mid grey. Plain arrays, so
-// it vectorises.
-GLINTMEND_WIDE_LANES void SharesOfRow(const std::int32_t* __restrict lightSums, const std::int32_t* __restrict blueSums,
-                 const std::int32_t* __restrict redSums, int count, std::int16_t* __restrict blue,
-                 std::int16_t* __restrict red) {
-  for (int x = 0; x < count; ++x) {
-    const float perLight = float(kMidGreySum / 2) / float(lightSums[x] + kDarkSum);
-    blue[x] = Rounded(float(4 * blueSums[x] - lightSums[x]) * perLight);
-    red[x] = Rounded(float(4 * redSums[x] - lightSums[x]) * perLight);
+// A 2 x 2's colour as shares of its light, from its sums: shade and the
+// grain of a tinted ground (brighter and darker in one hue) leave it flat.
+// In the units of the halved 2 x 2 sum at mid grey.
+inline std::int16_t Share(int colourSum, int lightSum) {
+  const float perLight = float(kMidGreySum / 2) / float(lightSum + kDarkSum);
+  return Rounded(float(4 * colourSum - lightSum) * perLight);
+}
+
+// A row of B, G, R bytes as light (R + 2G + B), blue and red, one value
+// each per pixel, so what follows runs in plain lanes. Vectorises.
+GLINTMEND_WIDE_LANES void UnpackRow(const std::uint8_t* __restrict bgr, int width, std::int16_t* __restrict light,
+                                    std::int16_t* __restrict blue, std::int16_t* __restrict red) {
+  for (int x = 0; x < width; ++x) {
+    const std::int16_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+    light[x] = std::int16_t(b + 2 * g + r);
+    blue[x] = b, red[x] = r;
   }
 }
 
-GLINTMEND_WIDE_LANES void LightOfRow(const std::uint8_t* __restrict bgr, int width, std::int16_t* __restrict light) {
-  for (int x = 0; x < width; ++x) light[x] = std::int16_t(bgr[3 * x] + 2 * bgr[3 * x + 1] + bgr[3 * x + 2]);
-}
-
-// Each 2 x 2's sums of light, blue and red, from two rows.
-GLINTMEND_WIDE_LANES void SumsOfPairs(const std::uint8_t* __restrict p0, const std::uint8_t* __restrict p1,
-                                      const std::int16_t* __restrict l0, const std::int16_t* __restrict l1, int pairs,
-                                      std::int32_t* __restrict lightSums, std::int32_t* __restrict blueSums,
-                                      std::int32_t* __restrict redSums) {
+// Each 2 x 2's blue and red as shares of its light, from two unpacked rows.
+GLINTMEND_WIDE_LANES void SharesOfPairs(const std::int16_t* __restrict l0, const std::int16_t* __restrict l1,
+                                        const std::int16_t* __restrict b0, const std::int16_t* __restrict b1,
+                                        const std::int16_t* __restrict r0, const std::int16_t* __restrict r1,
+                                        int pairs, std::int16_t* __restrict blue, std::int16_t* __restrict red) {
   for (int x = 0; x < pairs; ++x) {
-    lightSums[x] = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
-    blueSums[x] = p0[6 * x] + p0[6 * x + 3] + p1[6 * x] + p1[6 * x + 3];
-    redSums[x] = p0[6 * x + 2] + p0[6 * x + 5] + p1[6 * x + 2] + p1[6 * x + 5];
+    const int light = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
+    blue[x] = Share(b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1], light);
+    red[x] = Share(r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1], light);
   }
 }
 
 // Light as R + 2G + B of rows 2y and 2y + 1 (the last row twice at an odd
 // height); blue and red of colour row y as 4B or 4R less the light over
 // 2 x 2 pixels (the last column twice at an odd width), as shares of the
-// light.
-void PlaneRows(const TBitmap& raster, int y, std::int32_t* sums, TValueRows& light, TValueRows& blue,
+// light. `scratch` holds 5 rows of the raster's width.
+void PlaneRows(const TBitmap& raster, int y, std::int16_t* scratch, TValueRows& light, TValueRows& blue,
                TValueRows& red) {
   const int w = raster.Width(), h = raster.Height();
-  const int hw = blue.width;
-  std::int32_t* lightSums = sums;
-  std::int32_t* blueSums = lightSums + hw;
-  std::int32_t* redSums = blueSums + hw;
-  const std::uint8_t* rows[2] = {raster.ScanLine(2 * y), raster.ScanLine(std::min(2 * y + 1, h - 1))};
-  std::int16_t* lights[2] = {light.Row(2 * y), light.Row(std::min(2 * y + 1, h - 1))};
-  for (int k = 0; k < 2; ++k) LightOfRow(rows[k], w, lights[k]);
-  const std::uint8_t *p0 = rows[0], *p1 = rows[1];
-  const std::int16_t *l0 = lights[0], *l1 = lights[1];
+  const bool twice = 2 * y + 1 >= h;  // an odd height's last row
+  std::int16_t* l0 = light.Row(2 * y);
+  std::int16_t* l1 = twice ? scratch : light.Row(2 * y + 1);
+  std::int16_t *b0 = scratch + w, *b1 = b0 + w, *r0 = b1 + w, *r1 = r0 + w;
+  UnpackRow(raster.ScanLine(2 * y), w, l0, b0, r0);
+  UnpackRow(raster.ScanLine(twice ? 2 * y : 2 * y + 1), w, l1, b1, r1);
   const int pairs = w / 2;
-  SumsOfPairs(p0, p1, l0, l1, pairs, lightSums, blueSums, redSums);
-  if (pairs < hw) {  // an odd width: the last column twice
+  std::int16_t* b = blue.Row(y);
+  std::int16_t* r = red.Row(y);
+  SharesOfPairs(l0, l1, b0, b1, r0, r1, pairs, b, r);
+  if (pairs < blue.width) {  // an odd width: the last column twice
     const int a = w - 1;
-    lightSums[pairs] = 2 * (l0[a] + l1[a]);
-    blueSums[pairs] = 2 * (p0[3 * a] + p1[3 * a]);
-    redSums[pairs] = 2 * (p0[3 * a + 2] + p1[3 * a + 2]);
+    const int lightSum = 2 * (l0[a] + l1[a]);
+    b[pairs] = Share(2 * (b0[a] + b1[a]), lightSum);
+    r[pairs] = Share(2 * (r0[a] + r1[a]), lightSum);
   }
-  SharesOfRow(lightSums, blueSums, redSums, hw, blue.Row(y), red.Row(y));
 }
 
 // Where a ring sample outside the plane is taken: twice as far on the other
@@ -142,9 +141,12 @@ void EdgeExcess(const std::int16_t* up, const std::int16_t* row, const std::int1
 // plain arrays, so it vectorises.
 GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, const std::int16_t* __restrict ringRange,
                 const std::int16_t* __restrict cellSpread, int floor, int width, std::int8_t* __restrict out) {
+  // The spread in 16-bit lanes: a ring's range stays below 3400 (colour
+  // values span -945 to 2455), five times that below 32768.
+  using T = std::int16_t;
   for (int x = 0; x < width; ++x) {
-    const int ring = (int(ringRange[x]) * kRangeToSpreadEighths) >> 3;
-    const int spread = (ring > cellSpread[x] ? ring : int(cellSpread[x])) + floor;
+    const T ring = T(T(ringRange[x] * T(kRangeToSpreadEighths)) >> 3);
+    const T spread = T((ring > cellSpread[x] ? ring : cellSpread[x]) + T(floor));
     const float units = float(excess[x]) * float(kEvidenceUnitsPerSpread) / float(spread);
     // Rounded by truncating a positive number: 32768 more than any units.
     int rounded = int(units + 32768.5f) - 32768;
@@ -163,7 +165,35 @@ GLINTMEND_WIDE_LANES void AddMagnitudes(const std::int16_t* __restrict excess, i
 // A row's excess shifted right by `shift`, from 0 to 255.
 GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int width, int shift,
                                       std::uint8_t* __restrict levels) {
-  for (int x = 0; x < width; ++x) levels[x] = std::uint8_t(std::min(std::max(int(excess[x]), 0) >> shift, 255));
+  // In 16-bit lanes: a positive excess shifted right stays within them.
+  using T = std::int16_t;
+  for (int x = 0; x < width; ++x) {
+    const T level = T((excess[x] < 0 ? T(0) : excess[x]) >> shift);
+    levels[x] = std::uint8_t(level > 255 ? T(255) : level);
+  }
+}
+
+// Each cell's mean of the magnitudes summed down its `rows` rows, rounded
+// (halves up), given to each of its columns. The means stay below 4096 (8
+// rows of at most 3400), where a quotient of floats could never cross a half
+// that the exact one does not: integers give the same.
+GLINTMEND_WIDE_LANES void CellSpreads(const std::int16_t* __restrict columnSum, int width, int rows,
+                                      std::int16_t* __restrict cellSpread) {
+  const int full = width / kCell;
+  const int count = rows * kCell;
+  for (int c = 0; c < full; ++c) {
+    int sum = 0;
+    for (int k = 0; k < kCell; ++k) sum += columnSum[c * kCell + k];
+    const auto mean = std::int16_t((2 * sum + count) / (2 * count));
+    for (int k = 0; k < kCell; ++k) cellSpread[c * kCell + k] = mean;
+  }
+  if (full * kCell < width) {  // the last, narrower cell
+    const int left = full * kCell, partCount = rows * (width - left);
+    int sum = 0;
+    for (int x = left; x < width; ++x) sum += columnSum[x];
+    const auto mean = std::int16_t((2 * sum + partCount) / (2 * partCount));
+    for (int x = left; x < width; ++x) cellSpread[x] = mean;
+  }
 }
 
 // The evidence of one plane, taken a band of kCell rows at a time as its
@@ -178,9 +208,7 @@ class TBandEvidence {
     plane.width = w, plane.height = h;
     plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
     top_ = 0;
-    cellColumns_ = (w + kCell - 1) / kCell;
     excess_.resize(std::size_t(w) * kCell), range_.resize(std::size_t(w) * kCell);
-    spread_.resize(std::size_t(cellColumns_));
     cellSpread_.resize(std::size_t(w)), columnSum_.resize(std::size_t(w));
   }
 
@@ -200,7 +228,6 @@ class TBandEvidence {
   void Band(int top, int rows) {
     const TValueRows& values = *values_;
     const int w = values.width, h = values.height, d = d_;
-    std::fill(spread_.begin(), spread_.end(), 0);
     for (int k = 0; k < rows; ++k) {
       const int y = top + k;
       const std::int16_t* up = values.Row(Inside(y - d, d, h));
@@ -218,16 +245,9 @@ class TBandEvidence {
       AddMagnitudes(out, w, columnSum_.data());
       LevelsOfRow(out, w, levelShift_, levels_ + std::size_t(y) * std::size_t(w));
     }
-    for (int c = 0; c < cellColumns_; ++c)
-      for (int x = c * kCell; x < std::min((c + 1) * kCell, w); ++x)
-        spread_[std::size_t(c)] += columnSum_[std::size_t(x)];
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
-    for (int c = 0; c < cellColumns_; ++c) {
-      const int count = rows * std::min(kCell, w - c * kCell);
-      const auto rounded = std::int16_t(std::lround(float(spread_[std::size_t(c)]) / float(count)));
-      std::fill_n(cellSpread_.begin() + c * kCell, std::min(kCell, w - c * kCell), rounded);
-    }
+    CellSpreads(columnSum_.data(), w, rows, cellSpread_.data());
     for (int k = 0; k < rows; ++k) {
       const std::int16_t* in = excess_.data() + std::size_t(k) * std::size_t(w);
       const std::int16_t* ringRange = range_.data() + std::size_t(k) * std::size_t(w);
@@ -240,13 +260,22 @@ class TBandEvidence {
   int d_ = 0, floor_ = 0, levelShift_ = 0;
   TEvidencePlane* plane_ = nullptr;
   std::uint8_t* levels_ = nullptr;
-  int top_ = 0, cellColumns_ = 0;
+  int top_ = 0;
   std::vector<std::int16_t> excess_, range_;
-  std::vector<std::int32_t> spread_;
   std::vector<std::int16_t> cellSpread_, columnSum_;
 };
 
 // Adds a row of colour levels to the light's, at most 255.
+// The larger of blue's and red's levels, each spread over the two photo
+// pixels of its colour pixel.
+GLINTMEND_WIDE_LANES void ColourLevelsOfRow(const std::uint8_t* __restrict blue, const std::uint8_t* __restrict red,
+                                            int count, std::uint8_t* __restrict row) {
+  for (int x = 0; x < count; ++x) {
+    const std::uint8_t most = std::max(blue[x], red[x]);
+    row[2 * x] = most, row[2 * x + 1] = most;
+  }
+}
+
 GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
   for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
 }
@@ -259,7 +288,7 @@ struct TEvidenceMeter::TState {
   TValueRows values[kEvidenceChannels];
   TBandEvidence bands[kEvidenceChannels];
   std::vector<std::uint8_t> colourLevels[2], colourRow;
-  std::vector<std::int32_t> sums;
+  std::vector<std::int16_t> unpacked;  // rows of blue and red, and an odd height's last light
   int pairs = 0;   // colour rows made
   int merged = 0;  // light rows whose levels hold the colour's too
 };
@@ -281,7 +310,7 @@ void TEvidenceMeter::Start(const TBitmap& raster, TPhotoEvidence& evidence) {
   s.values[kEvidenceLight].Reset(w, h);
   s.values[kEvidenceBlue].Reset(hw, hh);
   s.values[kEvidenceRed].Reset(hw, hh);
-  s.sums.resize(3 * std::size_t(hw));
+  s.unpacked.resize(5 * std::size_t(w));
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
@@ -303,7 +332,7 @@ void TEvidenceMeter::Take(int rows) {
   std::uint8_t* row = s.colourRow.data();
   for (; s.pairs < hh && std::min(2 * s.pairs + 1, h - 1) < rows; ++s.pairs) {
     const int y = s.pairs;
-    PlaneRows(*s.raster, y, s.sums.data(), s.values[kEvidenceLight], s.values[kEvidenceBlue],
+    PlaneRows(*s.raster, y, s.unpacked.data(), s.values[kEvidenceLight], s.values[kEvidenceBlue],
               s.values[kEvidenceRed]);
     s.bands[kEvidenceLight].Take(std::min(2 * y + 1, h - 1));
     s.bands[kEvidenceBlue].Take(y);
@@ -315,7 +344,7 @@ void TEvidenceMeter::Take(int rows) {
       if (s.merged % 2 == 0) {
         const std::uint8_t* blue = s.colourLevels[0].data() + std::size_t(s.merged / 2) * std::size_t(hw);
         const std::uint8_t* red = s.colourLevels[1].data() + std::size_t(s.merged / 2) * std::size_t(hw);
-        for (int x = 0; x < hw; ++x) row[2 * x] = row[2 * x + 1] = std::max(blue[x], red[x]);
+        ColourLevelsOfRow(blue, red, hw, row);
       }
       AddLevels(row, w, level);
     }

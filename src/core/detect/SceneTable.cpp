@@ -164,6 +164,18 @@ GLINTMEND_WIDE_LANES void AddRow(const std::uint8_t* __restrict row, std::size_t
   for (std::size_t i = 0; i < bytes; ++i) sums[i] = std::uint16_t(sums[i] + row[i]);
 }
 
+// The means of `cells` whole cells from their bytes' sums over 4 rows:
+// a fixed count, so the division is a multiplication in wide lanes.
+GLINTMEND_WIDE_LANES void MeansOfWholeCells(const std::uint16_t* __restrict sums, int cells,
+                                            std::uint8_t* __restrict means) {
+  constexpr std::uint32_t kBytes = kCellSize * 3, kCount = kBytes * (kCellSize / 2);
+  for (int c = 0; c < cells; ++c) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < kBytes; ++i) sum += sums[std::size_t(c) * kBytes + i];
+    means[c] = std::uint8_t((sum + kCount / 2) / kCount);
+  }
+}
+
 }  // namespace
 
 TCellMeans MeasureCells(const TBitmap& raster) {
@@ -201,14 +213,21 @@ void TCellMeter::Take(int rows) {
     const int top = cellRow * kCellSize, bottom = std::min(top + kCellSize, height);
     int rowsTaken = 0;
     for (int y = top; y < bottom; y += 2, ++rowsTaken) AddRow(raster_->ScanLine(y), rowBytes, columnSums_.data());
-    for (int column = 0; column < result.columns; ++column) {
+    std::uint8_t* means = result.means.data() + std::size_t(cellRow) * std::size_t(result.columns);
+    // Whole cells of 4 rows (all but the last cell row of an odd height) in
+    // wide lanes; the others one by one.
+    int column = 0;
+    if (rowsTaken == kCellSize / 2) {
+      column = int(rowBytes / cellBytes);
+      MeansOfWholeCells(columnSums_.data(), column, means);
+    }
+    for (; column < result.columns; ++column) {
       const std::size_t begin = std::size_t(column) * cellBytes;
       const std::size_t end = std::min(begin + cellBytes, rowBytes);
       std::uint32_t sum = 0;
       for (std::size_t i = begin; i < end; ++i) sum += columnSums_[i];
       const std::uint32_t count = std::uint32_t(rowsTaken) * std::uint32_t(end - begin);
-      result.means[std::size_t(cellRow) * std::size_t(result.columns) + std::size_t(column)] =
-          std::uint8_t((sum + count / 2) / count);
+      means[column] = std::uint8_t((sum + count / 2) / count);
     }
   }
 }

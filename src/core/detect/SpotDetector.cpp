@@ -125,7 +125,8 @@ bool TSpotDetector::Add(const TPhotoFindings& findings) {
   std::vector<bool> counted(sceneOfTile.size());
   for (std::size_t t = 0; t < counted.size(); ++t)
     counted[t] = sceneOfTile[t] == kUnlistedScene || scenes_.Scenes(int(t))[sceneOfTile[t]].photos == 1;
-  evidence_.Add(findings.evidence, counted, kTileSize, (width_ + kTileSize - 1) / kTileSize);
+  evidence_.Add(findings.evidence, counted, kTileSize, (width_ + kTileSize - 1) / kTileSize,
+                settings_.threads > 1);
 
   for (const TBrightPoint& point : findings.points) {
     if (point.x < 0 || point.y < 0 || point.x >= width_ || point.y >= height_) continue;
@@ -310,7 +311,7 @@ std::vector<TSpotCandidate> TSpotDetector::Candidates() const {
   const double pixels = double(width_) * height_;
   const float threshold =
       settings_.minSignificance + float(std::max(0.0, kThresholdPerDoubling * std::log2(pixels / kThresholdPixels)));
-  for (const TEvidenceSpot& e : evidence_.Spots(threshold, kMinPhotos, kTileSize)) {
+  for (const TEvidenceSpot& e : evidence_.Spots(threshold, kMinPhotos, kTileSize, settings_.threads > 1)) {
     const bool colour = std::max(e.significance[kEvidenceBlue], e.significance[kEvidenceRed]) >= threshold / 2;
     // JPEG's halved colour resolution spreads a coloured defect over 5 x 5,
     // and rings farther around it than around light.

@@ -23,6 +23,9 @@ struct TDetectorSettings {
   // in their spreads, in photos of up to 2 megapixels (a little more in
   // larger ones).
   float minSignificance = 6.0f;
+  // Threads that adding each photo and the final judging may use (1 or 2;
+  // the same spots either way).
+  unsigned threads = 1;
 };
 
 // What one photo contributes: its bright points and a summary of its
