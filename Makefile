@@ -31,7 +31,7 @@ test-sanitize: setup
 	@ctest --preset sanitize -j $(JOBS)
 
 # The tests that run threads (the parallel batch, the ordered work, the
-# window's batch) under ThreadSanitizer: only their two test programs are
+# window's batch and detection) under ThreadSanitizer: only their two test programs are
 # built, and ctest picks the tests by name (the preset's filter).
 test-thread: setup
 	@cmake --preset thread >/dev/null
