@@ -265,7 +265,6 @@ class TBandEvidence {
   std::vector<std::int16_t> cellSpread_, columnSum_;
 };
 
-// Adds a row of colour levels to the light's, at most 255.
 // The larger of blue's and red's levels, each spread over the two photo
 // pixels of its colour pixel.
 GLINTMEND_WIDE_LANES void ColourLevelsOfRow(const std::uint8_t* __restrict blue, const std::uint8_t* __restrict red,
@@ -276,6 +275,7 @@ GLINTMEND_WIDE_LANES void ColourLevelsOfRow(const std::uint8_t* __restrict blue,
   }
 }
 
+// Adds a row of colour levels to the light's, at most 255.
 GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
   for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
 }
