@@ -198,6 +198,9 @@ TEST(RunOrderedWork, APausedGateStartsNothingUntilResumed) {
       // The box of entry 0 is up: whatever started before may finish, no
       // further entry starts.
       gate.Pause();
+      // A worker that passed the gate just before the pause may still be
+      // on its way into prepare: let it arrive before counting.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const int before = started;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       EXPECT_EQ(started, before);
