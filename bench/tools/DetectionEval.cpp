@@ -7,7 +7,10 @@
 //                 [--clean] (photos without defects: every spot is false)
 //                 [--threshold T] (the summed evidence's, in spreads)
 // With EVAL_DETAIL set it prints the evidence of each required defect found;
-// with EVAL_TERMS, each photo's evidence at a missed defect or a false spot.
+// with EVAL_TERMS, each photo's evidence at a missed defect or a false spot,
+// and at a missed one also its summed evidence (from a second detector with
+// a threshold of EVAL_TERMS_THRESHOLD, 3 unless set) and what compression
+// left of it in each photo that shows it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,11 +98,19 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       const TSet set(width, height, photos, std::uint32_t(seed));
       TSpotDetector detector(settings);
+      // What a missed defect's sums come to: the same photos judged with a
+      // low threshold.
+      const bool terms = std::getenv("EVAL_TERMS") != nullptr;
+      TDetectorSettings lowSettings = settings;
+      lowSettings.minSignificance = std::getenv("EVAL_TERMS_THRESHOLD") ? float(std::atof(std::getenv("EVAL_TERMS_THRESHOLD"))) : 3.0f;
+      TSpotDetector lowDetector(lowSettings);
       std::vector<std::string> jpegs;
       for (int p = 0; p < photos; ++p) {
         std::string jpeg = set.Jpeg(p, !clean);
-        detector.Add(AnalysePhoto(Decoded(jpeg), set.Photos()[std::size_t(p)].seconds, settings));
-        if (!clean && (photos == 20 || std::getenv("EVAL_TERMS"))) jpegs.push_back(std::move(jpeg));
+        const TBitmap decoded = Decoded(jpeg);
+        detector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, settings));
+        if (terms && !clean) lowDetector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, lowSettings));
+        if (!clean && (photos == 20 || terms)) jpegs.push_back(std::move(jpeg));
       }
       const std::vector<TSpotCandidate> found = detector.Candidates();
       std::vector<bool> isDefect(found.size(), false);
@@ -143,7 +154,37 @@ int main(int argc, char** argv) {
           std::printf("  found %d,%d: %d levels, %s, %s, %d %%, evidence %.1f %.1f %.1f\n", d.x, d.y, d.level,
                       kColourNames[d.colour], kGroundNames[d.ground], d.share, hit->evidence[0], hit->evidence[1],
                       hit->evidence[2]);
-        if (isRequired && !hit && std::getenv("EVAL_TERMS")) printTerms(d.x, d.y, &d);
+        if (isRequired && !hit && terms) {
+          printTerms(d.x, d.y, &d);
+          // Its sums, light, blue and red, in spreads of its tile's sums.
+          const std::vector<TSpotCandidate> low = lowDetector.Candidates();
+          const TSpotCandidate* nearest = nullptr;
+          for (const TSpotCandidate& c : low)
+            if (std::abs(c.spot.X - d.x) <= 2 && std::abs(c.spot.Y - d.y) <= 2 &&
+                (!nearest || c.evidence[0] + c.evidence[1] + c.evidence[2] >
+                                 nearest->evidence[0] + nearest->evidence[1] + nearest->evidence[2]))
+              nearest = &c;
+          if (nearest)
+            std::printf("    summed evidence %.1f %.1f %.1f\n", nearest->evidence[0], nearest->evidence[1], nearest->evidence[2]);
+          else
+            std::printf("    summed evidence below %.1f\n", double(lowSettings.minSignificance));
+          // What compression left of it: the most its light ((R + 2G + B) / 4)
+          // and its colour (R - G, B - G) changed within the 5 x 5.
+          for (int p = 0; p < photos; ++p) {
+            if (!d.shown[std::size_t(p)]) continue;
+            const TBitmap with = Decoded(jpegs[std::size_t(p)]), without = Decoded(set.Jpeg(p, false));
+            int light = 0, redGreen = 0, blueGreen = 0;
+            for (int y = std::max(d.y - 2, 0); y <= std::min(d.y + 2, height - 1); ++y)
+              for (int x = std::max(d.x - 2, 0); x <= std::min(d.x + 2, width - 1); ++x) {
+                const std::uint8_t *a = with.ScanLine(y) + 3 * x, *b = without.ScanLine(y) + 3 * x;
+                const int r = a[2] - b[2], g = a[1] - b[1], bl = a[0] - b[0];
+                light = std::max(light, (r + 2 * g + bl) / 4);
+                if (std::abs(r - g) > std::abs(redGreen)) redGreen = r - g;
+                if (std::abs(bl - g) > std::abs(blueGreen)) blueGreen = bl - g;
+              }
+            std::printf("    photo %2d decoded: light %+4d, R - G %+4d, B - G %+4d\n", p, light, redGreen, blueGreen);
+          }
+        }
         if (isRequired && !hit)
           std::printf("  missed %d,%d: %d levels, %s, %s, %d %%\n", d.x, d.y, d.level, kColourNames[d.colour],
                       kGroundNames[d.ground], d.share);
