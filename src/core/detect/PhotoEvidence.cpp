@@ -108,7 +108,7 @@ int Inside(int i, int reach, int size) {
 // the brightest) for x in [begin, end), the ring inside the row, and the
 // ring's range without its brightest sample, which tells the texture right
 // there (a cell's spread mixes sky and land at a horizon). Vectorises.
-GLINTMEND_WIDE_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
+GLINTMEND_AVX2_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
   // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
