@@ -68,14 +68,18 @@ TCellMask WithoutHighest(const TCellMask& use, int drop, Rank rank) {
   return kept;
 }
 
-float Correlation(const TCells& a, const TCells& b, const TCellMask& use) {
-  const TSpread sa = SpreadOf(a, use), sb = SpreadOf(b, use);
+// Given the spreads of a and b over `use`.
+float Correlation(const TCells& a, const TCells& b, const TCellMask& use, TSpread sa, TSpread sb) {
   if (sa.deviation < kFlatLevels / 2 || sb.deviation < kFlatLevels / 2) return 0;
   float covariance = 0;
   int count = 0;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (use[i]) covariance += (float(a[i]) - sa.mean) * (float(b[i]) - sb.mean), ++count;
   return covariance / float(count) / (sa.deviation * sb.deviation);
+}
+
+float Correlation(const TCells& a, const TCells& b, const TCellMask& use) {
+  return Correlation(a, b, use, SpreadOf(a, use), SpreadOf(b, use));
 }
 
 struct TTileCells {
@@ -93,18 +97,26 @@ struct TTileCells {
 constexpr float kSameContextShare = 0.1f;
 constexpr float kContextFloorLevels = 4.0f;
 
-bool SameContext(const TContext& a, const TContext& b) {
-  float sumA = 0, sumB = 0;
+// A context's levels as shares of its mean level (-1 outside the image).
+// Taken once per tile and per scene: a tile has the same neighbours outside
+// the image in every photo, so two contexts always share their mean's tiles.
+TContext ContextShares(const TContext& levels) {
+  float sum = 0;
   int count = 0;
+  for (float level : levels)
+    if (level >= 0) sum += level, ++count;
+  TContext shares;
+  shares.fill(-1.0f);
+  if (count == 0) return shares;
+  const float mean = sum / float(count) + kContextFloorLevels;
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    if (levels[i] >= 0) shares[i] = (levels[i] + kContextFloorLevels) / mean;
+  return shares;
+}
+
+bool SameContext(const TContext& a, const TContext& b) {
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] >= 0 && b[i] >= 0) sumA += a[i], sumB += b[i], ++count;
-  if (count == 0) return true;
-  const float levelA = sumA / float(count) + kContextFloorLevels;
-  const float levelB = sumB / float(count) + kContextFloorLevels;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] >= 0 && b[i] >= 0 &&
-        std::abs((a[i] + kContextFloorLevels) / levelA - (b[i] + kContextFloorLevels) / levelB) > kSameContextShare)
-      return false;
+    if (a[i] >= 0 && b[i] >= 0 && std::abs(a[i] - b[i]) > kSameContextShare) return false;
   return true;
 }
 
@@ -145,7 +157,9 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
     if (count > 0 && sum / float(count) <= tolerance && samePattern) return sum / float(count) / tolerance;
   }
   if (flat) return std::nullopt;
-  float correlation = Correlation(t.cells, scene.cells, t.present);
+  // Over all its cells: the spreads the tile and the scene were given (the
+  // same cells of a tile lie inside the image in every photo).
+  float correlation = Correlation(t.cells, scene.cells, t.present, t.all, {scene.mean, scene.deviation});
   if (correlation < kSameCorrelation) {
     // Again without the cells where the two differ most.
     const auto residual = [&](std::size_t i) {
@@ -273,6 +287,7 @@ std::vector<std::uint16_t> TSceneTable::Assign(const TCellMeans& cells, TExposur
           context[std::size_t(i)] = inside ? photoTiles[std::size_t(row * tileColumns_ + column)].calm.mean : -1.0f;
         }
     }
+  for (TTileCells& t : photoTiles) t.context = ContextShares(t.context);
 
   const std::uint16_t frame = FrameOf(cells);
   for (std::size_t index = 0; index < tiles_.size(); ++index) {
