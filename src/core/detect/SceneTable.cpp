@@ -142,9 +142,11 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
   const float level = std::max(t.calm.mean, scene.calmMean);
   const float gain = (t.calm.mean + 1.0f) / (scene.calmMean + 1.0f);
   if (gain <= kSameGain && gain >= 1.0f / kSameGain) {
-    const auto difference = [&](std::size_t i) {
-      return std::abs(float(t.cells[i]) - gain * float(scene.cells[i]));
-    };
+    // Each cell's difference once: the leaving out ranks them again and again.
+    std::array<float, kTileCells * kTileCells> differences;
+    for (std::size_t i = 0; i < differences.size(); ++i)
+      differences[i] = std::abs(float(t.cells[i]) - gain * float(scene.cells[i]));
+    const auto difference = [&](std::size_t i) { return differences[i]; };
     const TCellMask kept = WithoutHighest(t.present, kOutlierCells, difference);
     float sum = 0;
     int count = 0;
@@ -162,10 +164,11 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
   float correlation = Correlation(t.cells, scene.cells, t.present, t.all, {scene.mean, scene.deviation});
   if (correlation < kSameCorrelation) {
     // Again without the cells where the two differ most.
-    const auto residual = [&](std::size_t i) {
-      return std::abs((float(t.cells[i]) - t.all.mean) / t.all.deviation -
-                      (float(scene.cells[i]) - scene.mean) / scene.deviation);
-    };
+    std::array<float, kTileCells * kTileCells> residuals;
+    for (std::size_t i = 0; i < residuals.size(); ++i)
+      residuals[i] = std::abs((float(t.cells[i]) - t.all.mean) / t.all.deviation -
+                              (float(scene.cells[i]) - scene.mean) / scene.deviation);
+    const auto residual = [&](std::size_t i) { return residuals[i]; };
     correlation = Correlation(t.cells, scene.cells, WithoutHighest(t.present, kOutlierCells, residual));
   }
   if (correlation >= kSameCorrelation) return 2.0f - correlation;
