@@ -54,17 +54,25 @@ TSpread SpreadOf(const TCells& cells, const TCellMask& use) {
   return {mean, std::sqrt(std::max(0.0f, squares / float(count) - mean * mean))};
 }
 
-// `use` without its `drop` cells of the highest `rank`.
+// `use` without its kOutlierCells cells of the highest `rank` (the first
+// of equal ones), found in one pass: the highest so far, in order. The
+// ranks are finite.
 template <typename Rank>
-TCellMask WithoutHighest(const TCellMask& use, int drop, Rank rank) {
-  TCellMask kept = use;
-  for (int n = 0; n < drop; ++n) {
-    std::size_t highest = kept.size();
-    for (std::size_t i = 0; i < kept.size(); ++i)
-      if (kept[i] && (highest == kept.size() || rank(i) > rank(highest))) highest = i;
-    if (highest == kept.size()) break;
-    kept[highest] = false;
+TCellMask WithoutHighest(const TCellMask& use, Rank rank) {
+  using TRank = decltype(rank(std::size_t(0)));
+  std::size_t highest[kOutlierCells];
+  TRank ranks[kOutlierCells];
+  int found = 0;
+  for (std::size_t i = 0; i < use.size(); ++i) {
+    if (!use[i]) continue;
+    const TRank r = rank(i);
+    if (found == kOutlierCells && !(r > ranks[kOutlierCells - 1])) continue;
+    int at = found < kOutlierCells ? found++ : kOutlierCells - 1;
+    for (; at > 0 && r > ranks[at - 1]; --at) highest[at] = highest[at - 1], ranks[at] = ranks[at - 1];
+    highest[at] = i, ranks[at] = r;
   }
+  TCellMask kept = use;
+  for (int n = 0; n < found; ++n) kept[highest[n]] = false;
   return kept;
 }
 
@@ -130,7 +138,7 @@ TTileCells CellsOfTile(const TCellMeans& means, int tileColumn, int tileRow) {
       t.present[std::size_t(r * kTileCells + c)] = true;
     }
   t.all = SpreadOf(t.cells, t.present);
-  t.calm = SpreadOf(t.cells, WithoutHighest(t.present, kOutlierCells, [&](std::size_t i) { return t.cells[i]; }));
+  t.calm = SpreadOf(t.cells, WithoutHighest(t.present, [&](std::size_t i) { return t.cells[i]; }));
   return t;
 }
 
@@ -147,7 +155,7 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
     for (std::size_t i = 0; i < differences.size(); ++i)
       differences[i] = std::abs(float(t.cells[i]) - gain * float(scene.cells[i]));
     const auto difference = [&](std::size_t i) { return differences[i]; };
-    const TCellMask kept = WithoutHighest(t.present, kOutlierCells, difference);
+    const TCellMask kept = WithoutHighest(t.present, difference);
     float sum = 0;
     int count = 0;
     for (std::size_t i = 0; i < kept.size(); ++i)
@@ -169,7 +177,7 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
       residuals[i] = std::abs((float(t.cells[i]) - t.all.mean) / t.all.deviation -
                               (float(scene.cells[i]) - scene.mean) / scene.deviation);
     const auto residual = [&](std::size_t i) { return residuals[i]; };
-    correlation = Correlation(t.cells, scene.cells, WithoutHighest(t.present, kOutlierCells, residual));
+    correlation = Correlation(t.cells, scene.cells, WithoutHighest(t.present, residual));
   }
   if (correlation >= kSameCorrelation) return 2.0f - correlation;
   return std::nullopt;
