@@ -194,9 +194,10 @@ GLINTMEND_WIDE_LANES void CellSpreads(const std::int16_t* __restrict columnSum, 
   }
 }
 
-// The rows of levels made and not yet merged into the photo's: the light's
-// bands run at most about 17 rows ahead of the colours' (a band of 8 rows
-// each, and a ring of 3 light rows against 2 colour rows of 2 light rows).
+// The rows of levels made and not yet merged into the photo's, a ring of
+// light rows (half as many colour rows): a light row waits about 20 rows at
+// most, a colour row about 10 (bands of 8 rows each, the light's ring of 3
+// rows against the colours' 2 rows of 2 light rows, and the last rows).
 constexpr int kLevelRows = 32;
 
 // The evidence of one plane, taken a band of kCell rows at a time as its
