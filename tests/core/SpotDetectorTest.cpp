@@ -257,6 +257,23 @@ TEST(SceneTable, NightScenesStayApartATripodSeriesStaysOne) {
   }
 }
 
+// The scene each tile of each photo is given, and the scenes each tile
+// keeps, as they were before the comparison was made faster: a faster way
+// must give the same (a tripod series, night scenes and textured ground).
+TEST(SceneTable, AssignmentsStayAsTheyWere) {
+  namespace eval = testing::evaluation;
+  const eval::TSet set(480, 360, 12, 3);
+  std::vector<TPhotoFindings> photos;
+  for (int p = 0; p < 12; ++p) photos.push_back(Findings(set.Jpeg(p, true)));
+  TSceneTable table(photos[0].cells.columns, photos[0].cells.rows);
+  std::uint64_t hash = 1469598103934665603ull;
+  const auto add = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+  for (const TPhotoFindings& f : photos)
+    for (std::uint16_t scene : table.Assign(f.cells, f.exposure)) add(scene);
+  for (int t = 0; t < table.TileCount(); ++t) add(table.Scenes(t).size());
+  EXPECT_EQ(hash, 0xa6b94c41797c5664ull);
+}
+
 // Colour is measured as a share of the light: the grain of a tinted ground,
 // brighter and darker in one hue, leaves no colour evidence, while a red
 // point on it does.

@@ -83,7 +83,7 @@ void EdgeExcess(const std::uint8_t* up, const std::uint8_t* row, const std::uint
 }
 
 // The largest of a run's kRunBytes bytes, in wide lanes.
-GLINTMEND_WIDE_LANES std::uint8_t MostOfRun(const std::uint8_t* __restrict bytes) {
+GLINTMEND_AVX2_LANES std::uint8_t MostOfRun(const std::uint8_t* __restrict bytes) {
   std::uint8_t most = 0;
   for (std::size_t i = 0; i < kRunBytes; ++i) most = std::max(most, bytes[i]);
   return most;

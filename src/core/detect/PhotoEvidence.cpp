@@ -108,7 +108,7 @@ int Inside(int i, int reach, int size) {
 // the brightest) for x in [begin, end), the ring inside the row, and the
 // ring's range without its brightest sample, which tells the texture right
 // there (a cell's spread mixes sky and land at a horizon). Vectorises.
-GLINTMEND_WIDE_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
+GLINTMEND_AVX2_LANES void InteriorExcess(const std::int16_t* __restrict up, const std::int16_t* __restrict row,
                     const std::int16_t* __restrict down, int d, int begin, int end, std::int16_t* __restrict out,
                     std::int16_t* __restrict range) {
   // In 16-bit lanes: 8 samples of at most 4 x 255 (light) or 2040 either
@@ -156,19 +156,17 @@ GLINTMEND_WIDE_LANES void UnitsOfRow(const std::int16_t* __restrict excess, cons
   }
 }
 
-// Adds a row's excess, without its sign, to the sums of the columns.
-GLINTMEND_WIDE_LANES void AddMagnitudes(const std::int16_t* __restrict excess, int width,
-                                        std::int16_t* __restrict sums) {
-  for (int x = 0; x < width; ++x) sums[x] = std::int16_t(sums[x] + std::abs(excess[x]));
-}
-
-// A row's excess shifted right by `shift`, from 0 to 255.
-GLINTMEND_WIDE_LANES void LevelsOfRow(const std::int16_t* __restrict excess, int width, int shift,
-                                      std::uint8_t* __restrict levels) {
+// Adds a row's excess, without its sign, to the sums of the columns, and
+// gives its levels: the excess shifted right by `shift`, from 0 to 255. One
+// pass over the row.
+GLINTMEND_WIDE_LANES void TallyRow(const std::int16_t* __restrict excess, int width, int shift,
+                                   std::int16_t* __restrict sums, std::uint8_t* __restrict levels) {
   // In 16-bit lanes: a positive excess shifted right stays within them.
   using T = std::int16_t;
   for (int x = 0; x < width; ++x) {
-    const T level = T((excess[x] < 0 ? T(0) : excess[x]) >> shift);
+    const T e = excess[x];
+    sums[x] = T(sums[x] + (e < 0 ? T(-e) : e));
+    const T level = T((e < 0 ? T(0) : e) >> shift);
     levels[x] = std::uint8_t(level > 255 ? T(255) : level);
   }
 }
@@ -196,14 +194,21 @@ GLINTMEND_WIDE_LANES void CellSpreads(const std::int16_t* __restrict columnSum, 
   }
 }
 
+// The rows of levels made and not yet merged into the photo's, a ring of
+// light rows (half as many colour rows): a light row waits about 20 rows at
+// most, a colour row about 10 (bands of 8 rows each, the light's ring of 3
+// rows against the colours' 2 rows of 2 light rows, and the last rows).
+constexpr int kLevelRows = 32;
+
 // The evidence of one plane, taken a band of kCell rows at a time as its
-// rows of values come; `levels` gets each pixel's excess shifted right by
-// `levelShift` (at least 0, at most 255).
+// rows of values come; row y of `levels` (a ring of `levelRows` rows) gets
+// each pixel's excess shifted right by `levelShift` (at least 0, at most 255).
 class TBandEvidence {
  public:
   void Start(const TValueRows& values, int d, int floor, TEvidencePlane& plane, std::uint8_t* levels,
-             int levelShift) {
-    values_ = &values, d_ = d, floor_ = floor, plane_ = &plane, levels_ = levels, levelShift_ = levelShift;
+             int levelRows, int levelShift) {
+    values_ = &values, d_ = d, floor_ = floor, plane_ = &plane, levels_ = levels, levelRows_ = levelRows;
+    levelShift_ = levelShift;
     const int w = values.width, h = values.height;
     plane.width = w, plane.height = h;
     plane.units.resize(std::size_t(w) * std::size_t(h));  // every unit is written
@@ -223,6 +228,9 @@ class TBandEvidence {
   }
   // Rows before this have their units and levels.
   int Done() const { return std::min(top_, values_->height); }
+  std::uint8_t* LevelRow(int y) const {
+    return levels_ + std::size_t(y % levelRows_) * std::size_t(values_->width);
+  }
 
  private:
   void Band(int top, int rows) {
@@ -242,8 +250,7 @@ class TBandEvidence {
       // Summed down the cell's rows first (8 of at most 4080 each), across
       // its columns after.
       if (k == 0) std::fill(columnSum_.begin(), columnSum_.end(), std::int16_t(0));
-      AddMagnitudes(out, w, columnSum_.data());
-      LevelsOfRow(out, w, levelShift_, levels_ + std::size_t(y) * std::size_t(w));
+      TallyRow(out, w, levelShift_, columnSum_.data(), LevelRow(y));
     }
     // The spread: the cell's mean absolute excess, or the ring's own when
     // larger.
@@ -257,7 +264,7 @@ class TBandEvidence {
   }
 
   const TValueRows* values_ = nullptr;
-  int d_ = 0, floor_ = 0, levelShift_ = 0;
+  int d_ = 0, floor_ = 0, levelRows_ = 1, levelShift_ = 0;
   TEvidencePlane* plane_ = nullptr;
   std::uint8_t* levels_ = nullptr;
   int top_ = 0;
@@ -275,9 +282,10 @@ GLINTMEND_WIDE_LANES void ColourLevelsOfRow(const std::uint8_t* __restrict blue,
   }
 }
 
-// Adds a row of colour levels to the light's, at most 255.
-GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict colour, int width, std::uint8_t* __restrict level) {
-  for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, level[x] + colour[x]));
+// A row of light levels with the colour's added, at most 255.
+GLINTMEND_WIDE_LANES void AddLevels(const std::uint8_t* __restrict light, const std::uint8_t* __restrict colour,
+                                    int width, std::uint8_t* __restrict level) {
+  for (int x = 0; x < width; ++x) level[x] = std::uint8_t(std::min(255, light[x] + colour[x]));
 }
 
 }  // namespace
@@ -287,7 +295,7 @@ struct TEvidenceMeter::TState {
   TPhotoEvidence* evidence = nullptr;
   TValueRows values[kEvidenceChannels];
   TBandEvidence bands[kEvidenceChannels];
-  std::vector<std::uint8_t> colourLevels[2], colourRow;
+  std::vector<std::uint8_t> levels[kEvidenceChannels], colourRow;  // rings of kLevelRows (light) rows
   std::vector<std::int16_t> unpacked;  // rows of blue and red, and an odd height's last light
   int pairs = 0;   // colour rows made
   int merged = 0;  // light rows whose levels hold the colour's too
@@ -314,13 +322,15 @@ void TEvidenceMeter::Start(const TBitmap& raster, TPhotoEvidence& evidence) {
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
-  for (auto& plane : s.colourLevels) plane.resize(std::size_t(hw) * std::size_t(hh));
+  s.levels[kEvidenceLight].resize(std::size_t(w) * kLevelRows);
   s.bands[kEvidenceLight].Start(s.values[kEvidenceLight], kEvidenceRing[kEvidenceLight],
                                 kSpreadFloor[kEvidenceLight], evidence.planes[kEvidenceLight],
-                                evidence.levels.data(), 2);
-  for (int c : {kEvidenceBlue, kEvidenceRed})
-    s.bands[c].Start(s.values[c], kEvidenceRing[c], kSpreadFloor[c], evidence.planes[c],
-                     s.colourLevels[c - 1].data(), 3);
+                                s.levels[kEvidenceLight].data(), kLevelRows, 2);
+  for (int c : {kEvidenceBlue, kEvidenceRed}) {
+    s.levels[c].resize(std::size_t(hw) * (kLevelRows / 2));
+    s.bands[c].Start(s.values[c], kEvidenceRing[c], kSpreadFloor[c], evidence.planes[c], s.levels[c].data(),
+                     kLevelRows / 2, 3);
+  }
   s.colourRow.resize(2 * std::size_t(hw));
 }
 
@@ -341,12 +351,10 @@ void TEvidenceMeter::Take(int rows) {
                                 2 * s.bands[kEvidenceRed].Done(), h});
     for (; s.merged < ready; ++s.merged) {
       std::uint8_t* level = s.evidence->levels.data() + std::size_t(s.merged) * std::size_t(w);
-      if (s.merged % 2 == 0) {
-        const std::uint8_t* blue = s.colourLevels[0].data() + std::size_t(s.merged / 2) * std::size_t(hw);
-        const std::uint8_t* red = s.colourLevels[1].data() + std::size_t(s.merged / 2) * std::size_t(hw);
-        ColourLevelsOfRow(blue, red, hw, row);
-      }
-      AddLevels(row, w, level);
+      if (s.merged % 2 == 0)
+        ColourLevelsOfRow(s.bands[kEvidenceBlue].LevelRow(s.merged / 2), s.bands[kEvidenceRed].LevelRow(s.merged / 2),
+                          hw, row);
+      AddLevels(s.bands[kEvidenceLight].LevelRow(s.merged), row, w, level);
     }
   }
 }

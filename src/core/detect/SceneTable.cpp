@@ -54,28 +54,40 @@ TSpread SpreadOf(const TCells& cells, const TCellMask& use) {
   return {mean, std::sqrt(std::max(0.0f, squares / float(count) - mean * mean))};
 }
 
-// `use` without its `drop` cells of the highest `rank`.
+// `use` without its kOutlierCells cells of the highest `rank` (the first
+// of equal ones), found in one pass: the highest so far, in order. The
+// ranks are finite.
 template <typename Rank>
-TCellMask WithoutHighest(const TCellMask& use, int drop, Rank rank) {
-  TCellMask kept = use;
-  for (int n = 0; n < drop; ++n) {
-    std::size_t highest = kept.size();
-    for (std::size_t i = 0; i < kept.size(); ++i)
-      if (kept[i] && (highest == kept.size() || rank(i) > rank(highest))) highest = i;
-    if (highest == kept.size()) break;
-    kept[highest] = false;
+TCellMask WithoutHighest(const TCellMask& use, Rank rank) {
+  using TRank = decltype(rank(std::size_t(0)));
+  std::size_t highest[kOutlierCells];
+  TRank ranks[kOutlierCells];
+  int found = 0;
+  for (std::size_t i = 0; i < use.size(); ++i) {
+    if (!use[i]) continue;
+    const TRank r = rank(i);
+    if (found == kOutlierCells && !(r > ranks[kOutlierCells - 1])) continue;
+    int at = found < kOutlierCells ? found++ : kOutlierCells - 1;
+    for (; at > 0 && r > ranks[at - 1]; --at) highest[at] = highest[at - 1], ranks[at] = ranks[at - 1];
+    highest[at] = i, ranks[at] = r;
   }
+  TCellMask kept = use;
+  for (int n = 0; n < found; ++n) kept[highest[n]] = false;
   return kept;
 }
 
-float Correlation(const TCells& a, const TCells& b, const TCellMask& use) {
-  const TSpread sa = SpreadOf(a, use), sb = SpreadOf(b, use);
+// Given the spreads of a and b over `use`.
+float Correlation(const TCells& a, const TCells& b, const TCellMask& use, TSpread sa, TSpread sb) {
   if (sa.deviation < kFlatLevels / 2 || sb.deviation < kFlatLevels / 2) return 0;
   float covariance = 0;
   int count = 0;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (use[i]) covariance += (float(a[i]) - sa.mean) * (float(b[i]) - sb.mean), ++count;
   return covariance / float(count) / (sa.deviation * sb.deviation);
+}
+
+float Correlation(const TCells& a, const TCells& b, const TCellMask& use) {
+  return Correlation(a, b, use, SpreadOf(a, use), SpreadOf(b, use));
 }
 
 struct TTileCells {
@@ -93,18 +105,26 @@ struct TTileCells {
 constexpr float kSameContextShare = 0.1f;
 constexpr float kContextFloorLevels = 4.0f;
 
-bool SameContext(const TContext& a, const TContext& b) {
-  float sumA = 0, sumB = 0;
+// A context's levels as shares of its mean level (-1 outside the image).
+// Taken once per tile and per scene: a tile has the same neighbours outside
+// the image in every photo, so two contexts always share their mean's tiles.
+TContext ContextShares(const TContext& levels) {
+  float sum = 0;
   int count = 0;
+  for (float level : levels)
+    if (level >= 0) sum += level, ++count;
+  TContext shares;
+  shares.fill(-1.0f);
+  if (count == 0) return shares;
+  const float mean = sum / float(count) + kContextFloorLevels;
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    if (levels[i] >= 0) shares[i] = (levels[i] + kContextFloorLevels) / mean;
+  return shares;
+}
+
+bool SameContext(const TContext& a, const TContext& b) {
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] >= 0 && b[i] >= 0) sumA += a[i], sumB += b[i], ++count;
-  if (count == 0) return true;
-  const float levelA = sumA / float(count) + kContextFloorLevels;
-  const float levelB = sumB / float(count) + kContextFloorLevels;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] >= 0 && b[i] >= 0 &&
-        std::abs((a[i] + kContextFloorLevels) / levelA - (b[i] + kContextFloorLevels) / levelB) > kSameContextShare)
-      return false;
+    if (a[i] >= 0 && b[i] >= 0 && std::abs(a[i] - b[i]) > kSameContextShare) return false;
   return true;
 }
 
@@ -118,7 +138,7 @@ TTileCells CellsOfTile(const TCellMeans& means, int tileColumn, int tileRow) {
       t.present[std::size_t(r * kTileCells + c)] = true;
     }
   t.all = SpreadOf(t.cells, t.present);
-  t.calm = SpreadOf(t.cells, WithoutHighest(t.present, kOutlierCells, [&](std::size_t i) { return t.cells[i]; }));
+  t.calm = SpreadOf(t.cells, WithoutHighest(t.present, [&](std::size_t i) { return t.cells[i]; }));
   return t;
 }
 
@@ -130,10 +150,12 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
   const float level = std::max(t.calm.mean, scene.calmMean);
   const float gain = (t.calm.mean + 1.0f) / (scene.calmMean + 1.0f);
   if (gain <= kSameGain && gain >= 1.0f / kSameGain) {
-    const auto difference = [&](std::size_t i) {
-      return std::abs(float(t.cells[i]) - gain * float(scene.cells[i]));
-    };
-    const TCellMask kept = WithoutHighest(t.present, kOutlierCells, difference);
+    // Each cell's difference once: the leaving out ranks them again and again.
+    std::array<float, kTileCells * kTileCells> differences;
+    for (std::size_t i = 0; i < differences.size(); ++i)
+      differences[i] = std::abs(float(t.cells[i]) - gain * float(scene.cells[i]));
+    const auto difference = [&](std::size_t i) { return differences[i]; };
+    const TCellMask kept = WithoutHighest(t.present, difference);
     float sum = 0;
     int count = 0;
     for (std::size_t i = 0; i < kept.size(); ++i)
@@ -145,14 +167,17 @@ std::optional<float> Mismatch(const TTileCells& t, std::uint16_t frame, const TS
     if (count > 0 && sum / float(count) <= tolerance && samePattern) return sum / float(count) / tolerance;
   }
   if (flat) return std::nullopt;
-  float correlation = Correlation(t.cells, scene.cells, t.present);
+  // Over all its cells: the spreads the tile and the scene were given (the
+  // same cells of a tile lie inside the image in every photo).
+  float correlation = Correlation(t.cells, scene.cells, t.present, t.all, {scene.mean, scene.deviation});
   if (correlation < kSameCorrelation) {
     // Again without the cells where the two differ most.
-    const auto residual = [&](std::size_t i) {
-      return std::abs((float(t.cells[i]) - t.all.mean) / t.all.deviation -
-                      (float(scene.cells[i]) - scene.mean) / scene.deviation);
-    };
-    correlation = Correlation(t.cells, scene.cells, WithoutHighest(t.present, kOutlierCells, residual));
+    std::array<float, kTileCells * kTileCells> residuals;
+    for (std::size_t i = 0; i < residuals.size(); ++i)
+      residuals[i] = std::abs((float(t.cells[i]) - t.all.mean) / t.all.deviation -
+                              (float(scene.cells[i]) - scene.mean) / scene.deviation);
+    const auto residual = [&](std::size_t i) { return residuals[i]; };
+    correlation = Correlation(t.cells, scene.cells, WithoutHighest(t.present, residual));
   }
   if (correlation >= kSameCorrelation) return 2.0f - correlation;
   return std::nullopt;
@@ -273,6 +298,7 @@ std::vector<std::uint16_t> TSceneTable::Assign(const TCellMeans& cells, TExposur
           context[std::size_t(i)] = inside ? photoTiles[std::size_t(row * tileColumns_ + column)].calm.mean : -1.0f;
         }
     }
+  for (TTileCells& t : photoTiles) t.context = ContextShares(t.context);
 
   const std::uint16_t frame = FrameOf(cells);
   for (std::size_t index = 0; index < tiles_.size(); ++index) {

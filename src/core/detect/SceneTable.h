@@ -51,8 +51,8 @@ constexpr bool AtLeast(TExposureClass c, TExposureClass minimum) {
   return c == kUnknownExposure || c >= minimum;
 }
 
-// The calm levels of the 3 x 3 tiles around a tile, row by row; -1 outside
-// the image.
+// The calm levels of the 3 x 3 tiles around a tile, row by row, as shares
+// of their mean (counted from a floor); -1 outside the image.
 using TContext = std::array<float, 9>;
 
 // One scene as the photos showed it in one tile: its cells and context when
