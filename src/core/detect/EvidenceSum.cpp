@@ -204,8 +204,8 @@ GLINTMEND_WIDE_LANES std::int32_t MostOf(const std::int32_t* __restrict sums, in
 // two or more colour pixels, so weights 1 2 1 across and down (16 in all;
 // at an edge the weights inside, scaled to 16) add what each pixel shows.
 // Kept in quarters, so a tile's values span little more than its sums.
-std::vector<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
-  std::vector<std::int32_t> out(sums.size());
+TLargeArray<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
+  TLargeArray<std::int32_t> out(sums.size());
   if (width == 0 || height == 0) return out;
   const std::size_t w = std::size_t(width);
   // Three rows weighed across, by the row they came from modulo 3.
@@ -253,11 +253,12 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
   for (int c = 0; c < kEvidenceChannels; ++c) {
     TPlaneSum& p = planes_[c];
     p.width = (width + Scale(c) - 1) / Scale(c), p.height = (height + Scale(c) - 1) / Scale(c);
-    p.sums.assign(std::size_t(p.width) * std::size_t(p.height), 0);
-    p.largest.assign(p.sums.size(), kEvidenceMin);
+    p.sums = TLargeArray<std::int16_t>(std::size_t(p.width) * std::size_t(p.height));
+    p.largest = TLargeArray<std::int8_t>(p.sums.size());
+    std::fill_n(p.largest.data(), p.largest.size(), std::int8_t(kEvidenceMin));
   }
-  photos_.assign(std::size_t(width) * std::size_t(height), 0);
-  levels_.assign(photos_.size(), 0);
+  photos_ = TLargeArray<std::uint16_t>(std::size_t(width) * std::size_t(height));
+  levels_ = TLargeArray<std::uint8_t>(photos_.size());
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
@@ -333,7 +334,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   // Per channel: the robust sums gathered over a defect's reach, and each
   // tile's level and spread of them, which decide; the plain sums' levels,
   // which tell how far a spot reaches, only for the tiles asked.
-  std::vector<std::int32_t> gathered[kEvidenceChannels];
+  TLargeArray<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
   float blueEdgeWidening = 1.0f;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/detect/PhotoEvidence.h"
+#include "core/pixels/LargeArray.h"
 
 namespace glintmend {
 
@@ -53,19 +54,19 @@ class TEvidenceSum {
   // so one photo's star or glint there proves nothing.
   struct TPlaneSum {
     int width = 0, height = 0;
-    std::vector<std::int16_t> sums;
-    std::vector<std::int8_t> largest;
+    TLargeArray<std::int16_t> sums;
+    TLargeArray<std::int8_t> largest;
     int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
-    std::vector<std::int32_t> Gathered() const;
+    TLargeArray<std::int32_t> Gathered() const;
   };
   void AddRows(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns,
                int top, int bottom);
 
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
-  std::vector<std::uint16_t> photos_;
+  TLargeArray<std::uint16_t> photos_;
   std::vector<std::uint16_t> terms_;  // per tile, the photos whose evidence counted there
-  std::vector<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
+  TLargeArray<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
 };
 
 }  // namespace glintmend
