@@ -180,12 +180,12 @@ GLINTMEND_WIDE_LANES void SpreadAcross(const std::uint8_t* __restrict shows, int
 // A photo counted at each pixel of a row where it shows within a pixel:
 // demosaicing and compression smear a faint defect, so one photo shows it
 // at one pixel of its 3 x 3 and the next at another.
+template <typename TCount>
 GLINTMEND_WIDE_LANES void CountNear(const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
-                                    const std::uint8_t* __restrict below, int width,
-                                    std::uint16_t* __restrict photos) {
+                                    const std::uint8_t* __restrict below, int width, TCount* __restrict photos) {
   for (int x = 0; x < width; ++x) {
-    const std::uint16_t shown = (above[x] | row[x] | below[x]) & (photos[x] != 0xFFFF);
-    photos[x] = std::uint16_t(photos[x] + shown);
+    const TCount shown = (above[x] | row[x] | below[x]) & (photos[x] != TCount(~TCount(0)));
+    photos[x] = TCount(photos[x] + shown);
   }
 }
 
@@ -257,8 +257,8 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
     p.largest = TLargeArray<std::int8_t>(p.sums.size());
     std::fill_n(p.largest.data(), p.largest.size(), std::int8_t(kEvidenceMin));
   }
-  photos_ = TLargeArray<std::uint16_t>(std::size_t(width) * std::size_t(height));
-  levels_ = TLargeArray<std::uint8_t>(photos_.size());
+  fewPhotos_ = TLargeArray<std::uint8_t>(std::size_t(width) * std::size_t(height));
+  levels_ = TLargeArray<std::uint8_t>(fewPhotos_.size());
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
@@ -271,6 +271,14 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   if (evidence.levels.size() != levels_.size()) return;
   if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
   for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
+  // A pixel's count grows by one a photo at most: a byte holds it up to
+  // 255 photos, two bytes from the 256th on.
+  if (added_ == 255 && photos_.size() == 0) {
+    photos_ = TLargeArray<std::uint16_t>(fewPhotos_.size());
+    std::copy_n(fewPhotos_.data(), fewPhotos_.size(), photos_.data());
+    fewPhotos_ = {};
+  }
+  ++added_;
   // On two threads, a half of the rows each.
   const int middle = height_ / 4 * 2;
   RunSideBySide(
@@ -322,13 +330,19 @@ void TEvidenceSum::AddRows(const TPhotoEvidence& evidence, const std::vector<boo
     // Row y - 1 has its rows above and below now.
     const int counted = y - 1;
     if (counted >= top && counted < bottom)
-      CountNear(counted > 0 ? spreadRow(counted - 1) : none.data(), spreadRow(counted), spreadRow(y), width_,
-                photos_.data() + std::size_t(counted) * w);
+      CountRow(counted > 0 ? spreadRow(counted - 1) : none.data(), spreadRow(counted), spreadRow(y), counted);
   }
   if (bottom == height_ && height_ > top)
-    CountNear(height_ > 1 ? spreadRow(height_ - 2) : none.data(), spreadRow(height_ - 1), none.data(), width_,
-              photos_.data() + std::size_t(height_ - 1) * w);
+    CountRow(height_ > 1 ? spreadRow(height_ - 2) : none.data(), spreadRow(height_ - 1), none.data(), height_ - 1);
 }
+
+void TEvidenceSum::CountRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int y) {
+  const std::size_t at = std::size_t(y) * std::size_t(width_);
+  if (photos_.size() > 0) CountNear(above, row, below, width_, photos_.data() + at);
+  else CountNear(above, row, below, width_, fewPhotos_.data() + at);
+}
+
+int TEvidenceSum::PhotosAt(std::size_t i) const { return photos_.size() > 0 ? photos_[i] : fewPhotos_[i]; }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize, bool twoThreads) const {
   // Per channel: the robust sums gathered over a defect's reach, and each
@@ -510,7 +524,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const int x = s.x + dx, y = s.y + dy;
         if (x >= 0 && y >= 0 && x < width_ && y < height_) {
           const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
-          photos = std::max(photos, int(photos_[i]));
+          photos = std::max(photos, PhotosAt(i));
           levels = std::max(levels, int(levels_[i]));
         }
       }

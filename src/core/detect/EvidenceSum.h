@@ -22,9 +22,10 @@ struct TEvidenceSpot {
 
 // The evidence of many photos, summed per pixel and channel. Memory, whatever
 // the number of photos: per photo pixel 3 bytes of light (its sum and its
-// largest term), 2 of photo count and 1 of levels; per colour plane pixel 3
-// (a quarter of a photo pixel each). While the spots are judged, 4 bytes
-// more per photo pixel and per colour plane pixel hold the gathered sums.
+// largest term), 2 of photo count (1 up to 255 photos) and 1 of levels; per
+// colour plane pixel 3 (a quarter of a photo pixel each). While the spots
+// are judged, 4 bytes more per photo pixel and per colour plane pixel hold
+// the gathered sums.
 class TEvidenceSum {
  public:
   TEvidenceSum() = default;
@@ -64,6 +65,12 @@ class TEvidenceSum {
 
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
+  void CountRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int y);
+  int PhotosAt(std::size_t i) const;
+  // Per pixel, the photos that showed within a pixel of it: a byte each up
+  // to 255 photos, two bytes (photos_) from then on, fewPhotos_ let go.
+  int added_ = 0;
+  TLargeArray<std::uint8_t> fewPhotos_;
   TLargeArray<std::uint16_t> photos_;
   std::vector<std::uint16_t> terms_;  // per tile, the photos whose evidence counted there
   TLargeArray<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
