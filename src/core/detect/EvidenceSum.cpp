@@ -189,6 +189,20 @@ GLINTMEND_WIDE_LANES void CountNear(const std::uint8_t* __restrict above, const 
   }
 }
 
+// A row's robust sums weighed 1 2 1 across (at an end the weights inside,
+// scaled to 4). Read straight from the sums, so it runs in wide lanes.
+GLINTMEND_WIDE_LANES void WeighAcross(const std::int16_t* __restrict sums, const std::int8_t* __restrict largest,
+                                      std::size_t w, std::int32_t* __restrict out) {
+  const auto robust = [&](std::size_t x) { return std::int32_t(sums[x]) - largest[x]; };
+  if (w == 1) {
+    out[0] = 4 * robust(0);
+    return;
+  }
+  for (std::size_t x = 1; x + 1 < w; ++x) out[x] = robust(x - 1) + 2 * robust(x) + robust(x + 1);
+  out[0] = (2 * robust(0) + robust(1)) * 4 / 3;
+  out[w - 1] = (robust(w - 2) + 2 * robust(w - 1)) * 4 / 3;
+}
+
 // The largest of `count` sums: a tile's row whose largest falls short of
 // the cutoff is passed over in wide lanes.
 GLINTMEND_WIDE_LANES std::int32_t MostOf(const std::int32_t* __restrict sums, int count) {
@@ -211,22 +225,8 @@ TLargeArray<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
   // Three rows weighed across, by the row they came from modulo 3.
   std::vector<std::int32_t> across(3 * w);
   const auto weighAcross = [&](int y) {
-    const std::int16_t* s = sums.data() + std::size_t(y) * w;
-    const std::int8_t* l = largest.data() + std::size_t(y) * w;
-    std::int32_t* o = across.data() + std::size_t(y % 3) * w;
-    for (std::size_t x = 0; x < w; ++x) o[x] = std::int32_t(s[x]) - l[x];  // the robust sums first
-    if (w == 1) {
-      o[0] *= 4;
-      return;
-    }
-    const std::int32_t first = (2 * o[0] + o[1]) * 4 / 3, last = (o[w - 2] + 2 * o[w - 1]) * 4 / 3;
-    std::int32_t before = o[0];
-    for (std::size_t x = 1; x + 1 < w; ++x) {
-      const std::int32_t here = o[x];
-      o[x] = before + 2 * here + o[x + 1];
-      before = here;
-    }
-    o[0] = first, o[w - 1] = last;
+    WeighAcross(sums.data() + std::size_t(y) * w, largest.data() + std::size_t(y) * w, w,
+                across.data() + std::size_t(y % 3) * w);
   };
   weighAcross(0);
   for (int y = 0; y < height; ++y) {
