@@ -51,6 +51,7 @@ float FewTermsAllowance(int terms, float threshold) {
 // deviation), robust to the few spots among them.
 struct TLevel {
   float median = 0, spread = kMinSumSpread;
+  int most = INT_MAX;  // the largest of the tile's values
 };
 
 // The element at n / 2 of the values in order, from counts of each value
@@ -98,6 +99,7 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std
   TLevel level;
   if (values.empty()) return level;
   const auto [least, most] = LeastAndMost(values.data(), values.size());
+  level.most = most;
   if (most - least < kCountedSpan) {
     const int low = least, span = most - low + 1;
     CountValues(values, low, span, counts);
@@ -458,6 +460,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (int y = 0; y < p.height; ++y)
       for (int left = 0; left < p.width; left += tile) {
         const int cutoff = cutoffs[std::size_t((y / tile) * columns + left / tile)];
+        if (levels[c][std::size_t((y / tile) * columns + left / tile)].most < cutoff) continue;  // none in the tile
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         if (MostOf(gathered[c].data() + row + std::size_t(left), right - left) < cutoff) continue;
