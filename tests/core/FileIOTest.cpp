@@ -7,6 +7,7 @@
 #include "core/base/Errors.h"
 #include "core/files/FileIO.h"
 #include "core/Picture.h"
+#include "core/pixels/LargeArray.h"
 #include "support/ScratchDir.h"
 
 namespace glintmend {
@@ -66,6 +67,23 @@ TEST(ByteBuffer, KeepsItsBytesWhileGrowingFromTheHeapIntoAMapping) {
   EXPECT_EQ(moved.size(), std::size_t(9) << 20);
   EXPECT_EQ(moved.data()[999], std::uint8_t(999 * 7));
   EXPECT_EQ(buffer.size(), 0u);
+}
+
+// Small from the heap, large mapped apart: zeroed either way, a copy its own.
+TEST(LargeArray, IsZeroedAndCopiesAreItsOwn) {
+  for (const std::size_t size : {std::size_t(0), std::size_t(1000), std::size_t(3) << 20}) {
+    SCOPED_TRACE(size);
+    TLargeArray<std::uint16_t> array(size);
+    ASSERT_EQ(array.size(), size);
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(array[i], 0) << i;
+    for (std::size_t i = 0; i < size; ++i) array[i] = std::uint16_t(i * 7);
+    TLargeArray<std::uint16_t> copy = array;
+    if (size > 0) array[size - 1] = 1;
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(copy[i], std::uint16_t(i * 7)) << i;
+    const TLargeArray<std::uint16_t> moved = std::move(copy);
+    EXPECT_EQ(moved.size(), size);
+    EXPECT_EQ(copy.size(), 0u);
+  }
 }
 
 }  // namespace

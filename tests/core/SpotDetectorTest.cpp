@@ -176,28 +176,32 @@ TEST(SpotDetector, SumsFaintDefectsOverThePhotosAndRepairsThemWithoutTrace) {
 
 // A faint defect smeared by demosaicing and compression shows at one pixel
 // of its 3 x 3 in one photo and at another in the next: each photo counts
-// for the spot, though no single pixel shows in three.
+// for the spot, though no single pixel shows in three. Counted past 255
+// photos too, where a pixel's count needs a second byte.
 TEST(EvidenceSum, APhotoCountsWhereItsSpotShowsWithinAPixel) {
-  constexpr int kSide = 64, kPhotos = 8, kX = 32, kY = 32;
+  constexpr int kSide = 64, kX = 32, kY = 32;
   const std::pair<int, int> shownAt[4] = {{kX - 1, kY}, {kX + 1, kY}, {kX, kY - 1}, {kX, kY + 1}};
-  TEvidenceSum sum(kSide, kSide);
-  for (int p = 0; p < kPhotos; ++p) {
-    TPhotoEvidence e;
-    for (int c = 0; c < kEvidenceChannels; ++c) {
-      const int side = c == kEvidenceLight ? kSide : kSide / 2;
-      e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
+  for (const int kPhotos : {8, 255, 256, 300}) {
+    SCOPED_TRACE(kPhotos);
+    TEvidenceSum sum(kSide, kSide);
+    for (int p = 0; p < kPhotos; ++p) {
+      TPhotoEvidence e;
+      for (int c = 0; c < kEvidenceChannels; ++c) {
+        const int side = c == kEvidenceLight ? kSide : kSide / 2;
+        e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
+      }
+      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      TEvidencePlane& light = e.planes[kEvidenceLight];
+      light.units[std::size_t(kY) * kSide + kX] = kEvidenceUnitsPerSpread + 2;  // below 2 spreads: no show
+      const auto [x, y] = shownAt[p % 4];
+      light.units[std::size_t(y) * kSide + std::size_t(x)] = kEvidenceMax;
+      sum.Add(e, {true}, kSide, 1);
     }
-    e.levels.assign(std::size_t(kSide) * kSide, 0);
-    TEvidencePlane& light = e.planes[kEvidenceLight];
-    light.units[std::size_t(kY) * kSide + kX] = kEvidenceUnitsPerSpread + 2;  // below 2 spreads: no show
-    const auto [x, y] = shownAt[p % 4];
-    light.units[std::size_t(y) * kSide + std::size_t(x)] = kEvidenceMax;
-    sum.Add(e, {true}, kSide, 1);
+    const std::vector<TEvidenceSpot> spots = sum.Spots(6.0f, 3, kSide);
+    ASSERT_EQ(spots.size(), 1u);
+    EXPECT_LE(std::abs(spots[0].x - kX) + std::abs(spots[0].y - kY), 1);
+    EXPECT_EQ(spots[0].photos, kPhotos);
   }
-  const std::vector<TEvidenceSpot> spots = sum.Spots(6.0f, 3, kSide);
-  ASSERT_EQ(spots.size(), 1u);
-  EXPECT_LE(std::abs(spots[0].x - kX) + std::abs(spots[0].y - kY), 1);
-  EXPECT_EQ(spots[0].photos, kPhotos);
 }
 
 // Added and judged on two threads, the same photos give the same spots,

@@ -51,6 +51,7 @@ float FewTermsAllowance(int terms, float threshold) {
 // deviation), robust to the few spots among them.
 struct TLevel {
   float median = 0, spread = kMinSumSpread;
+  int most = INT_MAX;  // the largest of the tile's values
 };
 
 // The element at n / 2 of the values in order, from counts of each value
@@ -98,6 +99,7 @@ TLevel LevelOf(std::vector<int>& values, std::vector<std::uint32_t>& counts, std
   TLevel level;
   if (values.empty()) return level;
   const auto [least, most] = LeastAndMost(values.data(), values.size());
+  level.most = most;
   if (most - least < kCountedSpan) {
     const int low = least, span = most - low + 1;
     CountValues(values, low, span, counts);
@@ -180,13 +182,27 @@ GLINTMEND_WIDE_LANES void SpreadAcross(const std::uint8_t* __restrict shows, int
 // A photo counted at each pixel of a row where it shows within a pixel:
 // demosaicing and compression smear a faint defect, so one photo shows it
 // at one pixel of its 3 x 3 and the next at another.
+template <typename TCount>
 GLINTMEND_WIDE_LANES void CountNear(const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
-                                    const std::uint8_t* __restrict below, int width,
-                                    std::uint16_t* __restrict photos) {
+                                    const std::uint8_t* __restrict below, int width, TCount* __restrict photos) {
   for (int x = 0; x < width; ++x) {
-    const std::uint16_t shown = (above[x] | row[x] | below[x]) & (photos[x] != 0xFFFF);
-    photos[x] = std::uint16_t(photos[x] + shown);
+    const TCount shown = (above[x] | row[x] | below[x]) & (photos[x] != TCount(~TCount(0)));
+    photos[x] = TCount(photos[x] + shown);
   }
+}
+
+// A row's robust sums weighed 1 2 1 across (at an end the weights inside,
+// scaled to 4). Read straight from the sums, so it runs in wide lanes.
+GLINTMEND_WIDE_LANES void WeighAcross(const std::int16_t* __restrict sums, const std::int8_t* __restrict largest,
+                                      std::size_t w, std::int32_t* __restrict out) {
+  const auto robust = [&](std::size_t x) { return std::int32_t(sums[x]) - largest[x]; };
+  if (w == 1) {
+    out[0] = 4 * robust(0);
+    return;
+  }
+  for (std::size_t x = 1; x + 1 < w; ++x) out[x] = robust(x - 1) + 2 * robust(x) + robust(x + 1);
+  out[0] = (2 * robust(0) + robust(1)) * 4 / 3;
+  out[w - 1] = (robust(w - 2) + 2 * robust(w - 1)) * 4 / 3;
 }
 
 // The largest of `count` sums: a tile's row whose largest falls short of
@@ -204,29 +220,15 @@ GLINTMEND_WIDE_LANES std::int32_t MostOf(const std::int32_t* __restrict sums, in
 // two or more colour pixels, so weights 1 2 1 across and down (16 in all;
 // at an edge the weights inside, scaled to 16) add what each pixel shows.
 // Kept in quarters, so a tile's values span little more than its sums.
-std::vector<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
-  std::vector<std::int32_t> out(sums.size());
+TLargeArray<std::int32_t> TEvidenceSum::TPlaneSum::Gathered() const {
+  TLargeArray<std::int32_t> out(sums.size());
   if (width == 0 || height == 0) return out;
   const std::size_t w = std::size_t(width);
   // Three rows weighed across, by the row they came from modulo 3.
   std::vector<std::int32_t> across(3 * w);
   const auto weighAcross = [&](int y) {
-    const std::int16_t* s = sums.data() + std::size_t(y) * w;
-    const std::int8_t* l = largest.data() + std::size_t(y) * w;
-    std::int32_t* o = across.data() + std::size_t(y % 3) * w;
-    for (std::size_t x = 0; x < w; ++x) o[x] = std::int32_t(s[x]) - l[x];  // the robust sums first
-    if (w == 1) {
-      o[0] *= 4;
-      return;
-    }
-    const std::int32_t first = (2 * o[0] + o[1]) * 4 / 3, last = (o[w - 2] + 2 * o[w - 1]) * 4 / 3;
-    std::int32_t before = o[0];
-    for (std::size_t x = 1; x + 1 < w; ++x) {
-      const std::int32_t here = o[x];
-      o[x] = before + 2 * here + o[x + 1];
-      before = here;
-    }
-    o[0] = first, o[w - 1] = last;
+    WeighAcross(sums.data() + std::size_t(y) * w, largest.data() + std::size_t(y) * w, w,
+                across.data() + std::size_t(y % 3) * w);
   };
   weighAcross(0);
   for (int y = 0; y < height; ++y) {
@@ -253,11 +255,12 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
   for (int c = 0; c < kEvidenceChannels; ++c) {
     TPlaneSum& p = planes_[c];
     p.width = (width + Scale(c) - 1) / Scale(c), p.height = (height + Scale(c) - 1) / Scale(c);
-    p.sums.assign(std::size_t(p.width) * std::size_t(p.height), 0);
-    p.largest.assign(p.sums.size(), kEvidenceMin);
+    p.sums = TLargeArray<std::int16_t>(std::size_t(p.width) * std::size_t(p.height));
+    p.largest = TLargeArray<std::int8_t>(p.sums.size());
+    std::fill_n(p.largest.data(), p.largest.size(), std::int8_t(kEvidenceMin));
   }
-  photos_.assign(std::size_t(width) * std::size_t(height), 0);
-  levels_.assign(photos_.size(), 0);
+  fewPhotos_ = TLargeArray<std::uint8_t>(std::size_t(width) * std::size_t(height));
+  levels_ = TLargeArray<std::uint8_t>(fewPhotos_.size());
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
@@ -270,6 +273,14 @@ void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& 
   if (evidence.levels.size() != levels_.size()) return;
   if (terms_.size() != counted.size()) terms_.assign(counted.size(), 0);
   for (std::size_t t = 0; t < counted.size(); ++t) terms_[t] = std::uint16_t(terms_[t] + (counted[t] && terms_[t] != 0xFFFF));
+  // A pixel's count grows by one a photo at most: a byte holds it up to
+  // 255 photos, two bytes from the 256th on.
+  if (added_ == 255 && photos_.size() == 0) {
+    photos_ = TLargeArray<std::uint16_t>(fewPhotos_.size());
+    std::copy_n(fewPhotos_.data(), fewPhotos_.size(), photos_.data());
+    fewPhotos_ = {};
+  }
+  ++added_;
   // On two threads, a half of the rows each.
   const int middle = height_ / 4 * 2;
   RunSideBySide(
@@ -321,19 +332,25 @@ void TEvidenceSum::AddRows(const TPhotoEvidence& evidence, const std::vector<boo
     // Row y - 1 has its rows above and below now.
     const int counted = y - 1;
     if (counted >= top && counted < bottom)
-      CountNear(counted > 0 ? spreadRow(counted - 1) : none.data(), spreadRow(counted), spreadRow(y), width_,
-                photos_.data() + std::size_t(counted) * w);
+      CountRow(counted > 0 ? spreadRow(counted - 1) : none.data(), spreadRow(counted), spreadRow(y), counted);
   }
   if (bottom == height_ && height_ > top)
-    CountNear(height_ > 1 ? spreadRow(height_ - 2) : none.data(), spreadRow(height_ - 1), none.data(), width_,
-              photos_.data() + std::size_t(height_ - 1) * w);
+    CountRow(height_ > 1 ? spreadRow(height_ - 2) : none.data(), spreadRow(height_ - 1), none.data(), height_ - 1);
 }
+
+void TEvidenceSum::CountRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int y) {
+  const std::size_t at = std::size_t(y) * std::size_t(width_);
+  if (photos_.size() > 0) CountNear(above, row, below, width_, photos_.data() + at);
+  else CountNear(above, row, below, width_, fewPhotos_.data() + at);
+}
+
+int TEvidenceSum::PhotosAt(std::size_t i) const { return photos_.size() > 0 ? photos_[i] : fewPhotos_[i]; }
 
 std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, int tileSize, bool twoThreads) const {
   // Per channel: the robust sums gathered over a defect's reach, and each
   // tile's level and spread of them, which decide; the plain sums' levels,
   // which tell how far a spot reaches, only for the tiles asked.
-  std::vector<std::int32_t> gathered[kEvidenceChannels];
+  TLargeArray<std::int32_t> gathered[kEvidenceChannels];
   std::vector<TLevel> levels[kEvidenceChannels];
   std::vector<std::optional<TLevel>> plainLevels[kEvidenceChannels];
   float blueEdgeWidening = 1.0f;
@@ -443,6 +460,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     for (int y = 0; y < p.height; ++y)
       for (int left = 0; left < p.width; left += tile) {
         const int cutoff = cutoffs[std::size_t((y / tile) * columns + left / tile)];
+        if (levels[c][std::size_t((y / tile) * columns + left / tile)].most < cutoff) continue;  // none in the tile
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         if (MostOf(gathered[c].data() + row + std::size_t(left), right - left) < cutoff) continue;
@@ -509,7 +527,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         const int x = s.x + dx, y = s.y + dy;
         if (x >= 0 && y >= 0 && x < width_ && y < height_) {
           const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
-          photos = std::max(photos, int(photos_[i]));
+          photos = std::max(photos, PhotosAt(i));
           levels = std::max(levels, int(levels_[i]));
         }
       }

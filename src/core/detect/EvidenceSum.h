@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/detect/PhotoEvidence.h"
+#include "core/pixels/LargeArray.h"
 
 namespace glintmend {
 
@@ -21,9 +22,10 @@ struct TEvidenceSpot {
 
 // The evidence of many photos, summed per pixel and channel. Memory, whatever
 // the number of photos: per photo pixel 3 bytes of light (its sum and its
-// largest term), 2 of photo count and 1 of levels; per colour plane pixel 3
-// (a quarter of a photo pixel each). While the spots are judged, 4 bytes
-// more per photo pixel and per colour plane pixel hold the gathered sums.
+// largest term), 2 of photo count (1 up to 255 photos) and 1 of levels; per
+// colour plane pixel 3 (a quarter of a photo pixel each). While the spots
+// are judged, 4 bytes more per photo pixel and per colour plane pixel hold
+// the gathered sums.
 class TEvidenceSum {
  public:
   TEvidenceSum() = default;
@@ -53,19 +55,25 @@ class TEvidenceSum {
   // so one photo's star or glint there proves nothing.
   struct TPlaneSum {
     int width = 0, height = 0;
-    std::vector<std::int16_t> sums;
-    std::vector<std::int8_t> largest;
+    TLargeArray<std::int16_t> sums;
+    TLargeArray<std::int8_t> largest;
     int Robust(std::size_t i) const { return int(sums[i]) - largest[i]; }
-    std::vector<std::int32_t> Gathered() const;
+    TLargeArray<std::int32_t> Gathered() const;
   };
   void AddRows(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize, int tileColumns,
                int top, int bottom);
 
   int width_ = 0, height_ = 0;
   TPlaneSum planes_[kEvidenceChannels];
-  std::vector<std::uint16_t> photos_;
+  void CountRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int y);
+  int PhotosAt(std::size_t i) const;
+  // Per pixel, the photos that showed within a pixel of it: a byte each up
+  // to 255 photos, two bytes (photos_) from then on, fewPhotos_ let go.
+  int added_ = 0;
+  TLargeArray<std::uint8_t> fewPhotos_;
+  TLargeArray<std::uint16_t> photos_;
   std::vector<std::uint16_t> terms_;  // per tile, the photos whose evidence counted there
-  std::vector<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
+  TLargeArray<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
 };
 
 }  // namespace glintmend
