@@ -71,7 +71,10 @@ TEST(LightAndShares, WideLanesGiveThePlainValues) {
       const int kind = int(i / 24 % 4);  // 8 pixels of each
       const auto byte = [&] {
         const std::uint8_t b = next();
-        return kind == 0 ? b : kind == 1 ? std::uint8_t(b % 4) : kind == 2 ? std::uint8_t(255 - b % 4) : std::uint8_t(i % 3 == 0 ? 255 : b % 8);
+        if (kind == 1) return std::uint8_t(b % 4);
+        if (kind == 2) return std::uint8_t(255 - b % 4);
+        if (kind == 3) return std::uint8_t(i % 3 == 0 ? 255 : b % 8);  // blue alone
+        return b;
       };
       top[i] = byte(), bottom[i] = byte();
     }
@@ -80,8 +83,9 @@ TEST(LightAndShares, WideLanesGiveThePlainValues) {
     EXPECT_EQ(wide.light1, plain.light1);
     EXPECT_EQ(wide.blue, plain.blue);
     EXPECT_EQ(wide.red, plain.red);
+    const std::vector<std::int16_t> guard(kGuard, kGuardValue);
     for (const std::vector<std::int16_t>* row : {&wide.light0, &wide.light1, &wide.blue, &wide.red})
-      EXPECT_EQ(std::vector<std::int16_t>(row->end() - kGuard, row->end()), std::vector<std::int16_t>(kGuard, kGuardValue));
+      EXPECT_EQ(std::vector<std::int16_t>(row->end() - kGuard, row->end()), guard);
   }
 }
 
