@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/detect/LightAndShares.h"
 #include "core/detect/WideLanes.h"
 
 namespace glintmend {
@@ -16,13 +17,6 @@ constexpr int kSpreadFloor[kEvidenceChannels] = {6, 12, 12};
 // The ring's range (its mean less its least) against the mean absolute
 // excess of plain noise.
 constexpr int kRangeToSpreadEighths = 5;
-
-// The light of a 2 x 2 at mid grey, and the light below which colour
-// counts less (it would be noise over the darkest ground).
-constexpr int kMidGreySum = 4 * 4 * 128, kDarkSum = 4 * 4 * 16;
-
-// Halves away from zero, in plain lanes (lround is a call).
-inline std::int16_t Rounded(float v) { return std::int16_t(v + (v < 0 ? -0.5f : 0.5f)); }
 
 // The rows of a plane of values before the evidence is taken, the last
 // kRingRows made: a band's evidence is taken while the rows it reads are
@@ -39,60 +33,15 @@ struct TValueRows {
   const std::int16_t* Row(int y) const { return v.data() + std::size_t(y % kRingRows) * std::size_t(width); }
 };
 
-// A 2 x 2's colour as shares of its light, from its sums: shade and the
-// grain of a tinted ground (brighter and darker in one hue) leave it flat.
-// In the units of the halved 2 x 2 sum at mid grey.
-inline std::int16_t Share(int colourSum, int lightSum) {
-  const float perLight = float(kMidGreySum / 2) / float(lightSum + kDarkSum);
-  return Rounded(float(4 * colourSum - lightSum) * perLight);
-}
-
-// A row of B, G, R bytes as light (R + 2G + B), blue and red, one value
-// each per pixel, so what follows runs in plain lanes. Vectorises.
-GLINTMEND_WIDE_LANES void UnpackRow(const std::uint8_t* __restrict bgr, int width, std::int16_t* __restrict light,
-                                    std::int16_t* __restrict blue, std::int16_t* __restrict red) {
-  for (int x = 0; x < width; ++x) {
-    const std::int16_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
-    light[x] = std::int16_t(b + 2 * g + r);
-    blue[x] = b, red[x] = r;
-  }
-}
-
-// Each 2 x 2's blue and red as shares of its light, from two unpacked rows.
-GLINTMEND_WIDE_LANES void SharesOfPairs(const std::int16_t* __restrict l0, const std::int16_t* __restrict l1,
-                                        const std::int16_t* __restrict b0, const std::int16_t* __restrict b1,
-                                        const std::int16_t* __restrict r0, const std::int16_t* __restrict r1,
-                                        int pairs, std::int16_t* __restrict blue, std::int16_t* __restrict red) {
-  for (int x = 0; x < pairs; ++x) {
-    const int light = l0[2 * x] + l0[2 * x + 1] + l1[2 * x] + l1[2 * x + 1];
-    blue[x] = Share(b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1], light);
-    red[x] = Share(r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1], light);
-  }
-}
-
 // Light as R + 2G + B of rows 2y and 2y + 1 (the last row twice at an odd
-// height); blue and red of colour row y as 4B or 4R less the light over
-// 2 x 2 pixels (the last column twice at an odd width), as shares of the
-// light. `scratch` holds 5 rows of the raster's width.
+// height); blue and red of colour row y as shares of the light of each
+// 2 x 2. `scratch` holds a row of the raster's width.
 void PlaneRows(const TBitmap& raster, int y, std::int16_t* scratch, TValueRows& light, TValueRows& blue,
                TValueRows& red) {
-  const int w = raster.Width(), h = raster.Height();
+  const int h = raster.Height();
   const bool twice = 2 * y + 1 >= h;  // an odd height's last row
-  std::int16_t* l0 = light.Row(2 * y);
-  std::int16_t* l1 = twice ? scratch : light.Row(2 * y + 1);
-  std::int16_t *b0 = scratch + w, *b1 = b0 + w, *r0 = b1 + w, *r1 = r0 + w;
-  UnpackRow(raster.ScanLine(2 * y), w, l0, b0, r0);
-  UnpackRow(raster.ScanLine(twice ? 2 * y : 2 * y + 1), w, l1, b1, r1);
-  const int pairs = w / 2;
-  std::int16_t* b = blue.Row(y);
-  std::int16_t* r = red.Row(y);
-  SharesOfPairs(l0, l1, b0, b1, r0, r1, pairs, b, r);
-  if (pairs < blue.width) {  // an odd width: the last column twice
-    const int a = w - 1;
-    const int lightSum = 2 * (l0[a] + l1[a]);
-    b[pairs] = Share(2 * (b0[a] + b1[a]), lightSum);
-    r[pairs] = Share(2 * (r0[a] + r1[a]), lightSum);
-  }
+  LightAndShares(raster.ScanLine(2 * y), raster.ScanLine(twice ? 2 * y : 2 * y + 1), raster.Width(),
+                 light.Row(2 * y), twice ? scratch : light.Row(2 * y + 1), blue.Row(y), red.Row(y));
 }
 
 // Where a ring sample outside the plane is taken: twice as far on the other
@@ -296,7 +245,7 @@ struct TEvidenceMeter::TState {
   TValueRows values[kEvidenceChannels];
   TBandEvidence bands[kEvidenceChannels];
   std::vector<std::uint8_t> levels[kEvidenceChannels], colourRow;  // rings of kLevelRows (light) rows
-  std::vector<std::int16_t> unpacked;  // rows of blue and red, and an odd height's last light
+  std::vector<std::int16_t> unpacked;  // an odd height's last light row
   int pairs = 0;   // colour rows made
   int merged = 0;  // light rows whose levels hold the colour's too
 };
@@ -318,7 +267,7 @@ void TEvidenceMeter::Start(const TBitmap& raster, TPhotoEvidence& evidence) {
   s.values[kEvidenceLight].Reset(w, h);
   s.values[kEvidenceBlue].Reset(hw, hh);
   s.values[kEvidenceRed].Reset(hw, hh);
-  s.unpacked.resize(5 * std::size_t(w));
+  s.unpacked.resize(std::size_t(w));
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
