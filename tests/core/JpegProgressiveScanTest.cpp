@@ -32,6 +32,19 @@ TCoefficients BlocksOf(const TBytes& file, const TProgressiveImage& image) {
   return result;
 }
 
+// Every block of `image` kept after its scans were read, and read into
+// `result`; false when the decoder declines.
+bool KeepEveryBlock(const TBytes& file, const TJpegStructure& structure, std::vector<TProgressiveScan>& scans,
+                    TProgressiveImage& image, TCoefficients& result) {
+  std::vector<TBlockPlace> every;
+  for (std::size_t c = 0; c < image.components.size(); ++c)
+    for (int row = 0; row < image.components[c].rows; ++row)
+      for (int column = 0; column < image.components[c].columns; ++column) every.push_back({int(c), row, column});
+  if (!KeepBlocks(file, structure, scans, image, every)) return false;
+  result = BlocksOf(file, image);
+  return true;
+}
+
 // Every block of the file as our decoder reads it, kept from the start;
 // false when it declines.
 bool DecodeOurselves(const TBytes& file, TCoefficients& result) {
@@ -57,13 +70,7 @@ bool DecodeOurselvesKeepingLater(const TBytes& file, TCoefficients& result) {
   const TJpegStructure structure = ReadJpegStructure(file);
   std::vector<TProgressiveScan> scans;
   if (!ReadProgressiveScans(file, structure, frame, image, scans)) return false;
-  std::vector<TBlockPlace> every;
-  for (std::size_t c = 0; c < image.components.size(); ++c)
-    for (int row = 0; row < image.components[c].rows; ++row)
-      for (int column = 0; column < image.components[c].columns; ++column) every.push_back({int(c), row, column});
-  if (!KeepBlocks(file, structure, scans, image, every)) return false;
-  result = BlocksOf(file, image);
-  return true;
+  return KeepEveryBlock(file, structure, scans, image, result);
 }
 
 // Read past the blocks after a window in the middle at first, as the
@@ -83,13 +90,7 @@ bool DecodeOurselvesFromTheMiddle(const TBytes& file, TCoefficients& result) {
   std::vector<TProgressiveScan> scans;
   const std::vector<TIMcuRect> windows{window};
   if (!ReadProgressiveScans(file, structure, frame, image, scans, windows)) return false;
-  std::vector<TBlockPlace> every;
-  for (std::size_t c = 0; c < image.components.size(); ++c)
-    for (int row = 0; row < image.components[c].rows; ++row)
-      for (int column = 0; column < image.components[c].columns; ++column) every.push_back({int(c), row, column});
-  if (!KeepBlocks(file, structure, scans, image, every)) return false;
-  result = BlocksOf(file, image);
-  return true;
+  return KeepEveryBlock(file, structure, scans, image, result);
 }
 
 TEST(JpegProgressiveScan, ReadsEveryScanKindAsLibjpeg) {
@@ -177,9 +178,9 @@ TEST(JpegProgressiveScan, ReadsPastBlocksAlikeInPlainCode) {
           fresh[way].assign(count, 0);
           auto skip = scan.header.IsRefinement() ? (way ? SkipAcRefinementBlocksPlain : SkipAcRefinementBlocks)
                                                  : (way ? SkipAcFirstBlocksPlain : SkipAcFirstBlocks);
-          read[way] = skip(table, {scan.header.Ss, scan.header.Se}, unstuffed,
-                           masks[way][std::size_t(scan.header.components[0])].data(), kept.data(), count,
-                           starts[way].data(), fresh[way].data(), cursor[way]);
+          const TAcSkipBlocks blocks{masks[way][std::size_t(scan.header.components[0])].data(), kept.data(), count,
+                                     starts[way].data(), fresh[way].data()};
+          read[way] = skip(table, {scan.header.Ss, scan.header.Se}, unstuffed, blocks, cursor[way]);
         }
         SCOPED_TRACE(::testing::Message() << source << ", " << script.name << ", scan " << s
                                           << (damaged ? ", damaged" : ""));

@@ -459,8 +459,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
       cutoffs.push_back(int(std::ceil(level.median + (Scale(c) == 2 ? threshold / 2 : threshold) * level.spread)));
     for (int y = 0; y < p.height; ++y)
       for (int left = 0; left < p.width; left += tile) {
-        const int cutoff = cutoffs[std::size_t((y / tile) * columns + left / tile)];
-        if (levels[c][std::size_t((y / tile) * columns + left / tile)].most < cutoff) continue;  // none in the tile
+        const std::size_t t = std::size_t((y / tile) * columns + left / tile);
+        const int cutoff = cutoffs[t];
+        if (levels[c][t].most < cutoff) continue;  // none in the tile
         const std::size_t row = std::size_t(y) * std::size_t(p.width);
         const int right = std::min(left + tile, p.width);
         if (MostOf(gathered[c].data() + row + std::size_t(left), right - left) < cutoff) continue;

@@ -245,7 +245,7 @@ struct TEvidenceMeter::TState {
   TValueRows values[kEvidenceChannels];
   TBandEvidence bands[kEvidenceChannels];
   std::vector<std::uint8_t> levels[kEvidenceChannels], colourRow;  // rings of kLevelRows (light) rows
-  std::vector<std::int16_t> unpacked;  // an odd height's last light row
+  std::vector<std::int16_t> spareLight;  // an odd height's last light row, made twice
   int pairs = 0;   // colour rows made
   int merged = 0;  // light rows whose levels hold the colour's too
 };
@@ -267,7 +267,7 @@ void TEvidenceMeter::Start(const TBitmap& raster, TPhotoEvidence& evidence) {
   s.values[kEvidenceLight].Reset(w, h);
   s.values[kEvidenceBlue].Reset(hw, hh);
   s.values[kEvidenceRed].Reset(hw, hh);
-  s.unpacked.resize(std::size_t(w));
+  s.spareLight.resize(std::size_t(w));
   // Levels: the light's excess (a quarter of R + 2G + B), and the colour's
   // over it (an eighth of the halved 2 x 2 sum of 4B - light).
   evidence.levels.resize(std::size_t(w) * std::size_t(h));  // every level is written
@@ -291,7 +291,7 @@ void TEvidenceMeter::Take(int rows) {
   std::uint8_t* row = s.colourRow.data();
   for (; s.pairs < hh && std::min(2 * s.pairs + 1, h - 1) < rows; ++s.pairs) {
     const int y = s.pairs;
-    PlaneRows(*s.raster, y, s.unpacked.data(), s.values[kEvidenceLight], s.values[kEvidenceBlue],
+    PlaneRows(*s.raster, y, s.spareLight.data(), s.values[kEvidenceLight], s.values[kEvidenceBlue],
               s.values[kEvidenceRed]);
     s.bands[kEvidenceLight].Take(std::min(2 * y + 1, h - 1));
     s.bands[kEvidenceBlue].Take(y);

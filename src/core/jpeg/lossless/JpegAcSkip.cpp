@@ -94,8 +94,8 @@ bool LongSymbol(const TAcSkipTable& table, std::uint64_t bits, bool refinement, 
 
 template <class TOps>
 inline std::ptrdiff_t AcFirstLoop(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                  std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                  std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
+                                  const TAcSkipBlocks& blocks, TAcSkipCursor& cursor) {
+  const auto [nonzero, kept, count, starts, fresh] = blocks;
   const std::size_t limit = data.Bits();
   TBitCursor bits{data.Bytes(), cursor.position};
   unsigned endOfBandRun = cursor.endOfBandRun;
@@ -145,8 +145,8 @@ inline std::ptrdiff_t AcFirstLoop(const TAcSkipTable& table, TAcSkipBand band, c
 // every coefficient already nonzero that it passes sends a correction bit.
 template <class TOps>
 inline std::ptrdiff_t AcRefinementLoop(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                       std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                       std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
+                                       const TAcSkipBlocks& blocks, TAcSkipCursor& cursor) {
+  const auto [nonzero, kept, count, starts, fresh] = blocks;
   const std::size_t limit = data.Bits();
   const std::uint64_t inBand = From(band.Ss) & ~From(band.Se + 1);
   TBitCursor bits{data.Bytes(), cursor.position};
@@ -200,14 +200,14 @@ inline std::ptrdiff_t AcRefinementLoop(const TAcSkipTable& table, TAcSkipBand ba
 
 #if defined(__x86_64__)
 [[gnu::target("bmi2,popcnt"), gnu::flatten]] std::ptrdiff_t AcFirstBmi2(
-    const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data, std::uint64_t* nonzero,
-    const std::uint32_t* kept, std::size_t count, std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
-  return AcFirstLoop<TBmi2Ops>(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+    const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data, const TAcSkipBlocks& blocks,
+    TAcSkipCursor& cursor) {
+  return AcFirstLoop<TBmi2Ops>(table, band, data, blocks, cursor);
 }
 [[gnu::target("bmi2,popcnt"), gnu::flatten]] std::ptrdiff_t AcRefinementBmi2(
-    const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data, std::uint64_t* nonzero,
-    const std::uint32_t* kept, std::size_t count, std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
-  return AcRefinementLoop<TBmi2Ops>(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+    const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data, const TAcSkipBlocks& blocks,
+    TAcSkipCursor& cursor) {
+  return AcRefinementLoop<TBmi2Ops>(table, band, data, blocks, cursor);
 }
 bool HasBmi2() {
   static const bool has = [] {
@@ -256,33 +256,29 @@ TAcSkipTable::TAcSkipTable(const THuffmanCode& code, bool refinement) : code_(co
 }
 
 std::ptrdiff_t SkipAcFirstBlocks(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                 std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                 std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
+                                 const TAcSkipBlocks& blocks, TAcSkipCursor& cursor) {
 #if defined(__x86_64__)
-  if (HasBmi2()) return AcFirstBmi2(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+  if (HasBmi2()) return AcFirstBmi2(table, band, data, blocks, cursor);
 #endif
-  return SkipAcFirstBlocksPlain(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+  return SkipAcFirstBlocksPlain(table, band, data, blocks, cursor);
 }
 
 std::ptrdiff_t SkipAcFirstBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                      std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                      std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
-  return AcFirstLoop<TPlainOps>(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+                                      const TAcSkipBlocks& blocks, TAcSkipCursor& cursor) {
+  return AcFirstLoop<TPlainOps>(table, band, data, blocks, cursor);
 }
 
 std::ptrdiff_t SkipAcRefinementBlocks(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                      std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                      std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
+                                      const TAcSkipBlocks& blocks, TAcSkipCursor& cursor) {
 #if defined(__x86_64__)
-  if (HasBmi2()) return AcRefinementBmi2(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+  if (HasBmi2()) return AcRefinementBmi2(table, band, data, blocks, cursor);
 #endif
-  return SkipAcRefinementBlocksPlain(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+  return SkipAcRefinementBlocksPlain(table, band, data, blocks, cursor);
 }
 
 std::ptrdiff_t SkipAcRefinementBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                           std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                           std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor) {
-  return AcRefinementLoop<TPlainOps>(table, band, data, nonzero, kept, count, starts, fresh, cursor);
+                                           const TAcSkipBlocks& blocks, TAcSkipCursor& cursor) {
+  return AcRefinementLoop<TPlainOps>(table, band, data, blocks, cursor);
 }
 
 }  // namespace glintmend

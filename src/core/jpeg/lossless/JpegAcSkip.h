@@ -56,30 +56,35 @@ struct TAcSkipCursor {
   unsigned endOfBandRun = 0;
 };
 
-// One stretch of a component's blocks in a row, read past from `cursor`
-// on: nonzero[i] for block i, kept[i] nonzero for a block the caller reads
-// itself. starts/fresh, when given, take each block's start and whether
-// the coding starts afresh there. Returns the blocks read, stopping before
-// the first kept one or after a block that reads past the data's end
-// (cursor.position then beyond data.Bits()); -1 where the data do not
-// decode as libjpeg reads them.
 struct TAcSkipBand {
   int Ss = 1, Se = 63;
 };
+
+// One stretch of a component's blocks in a row: nonzero[i] for block i,
+// kept[i] nonzero for a block the caller reads itself. starts/fresh, when
+// given, take each block's start and whether the coding starts afresh there.
+struct TAcSkipBlocks {
+  std::uint64_t* nonzero = nullptr;
+  const std::uint32_t* kept = nullptr;
+  std::size_t count = 0;
+  std::uint32_t* starts = nullptr;
+  std::uint8_t* fresh = nullptr;
+};
+
+// Reads past the blocks from `cursor` on. Returns the blocks read, stopping
+// before the first kept one or after a block that reads past the data's end
+// (cursor.position then beyond data.Bits()); -1 where the data do not
+// decode as libjpeg reads them.
 std::ptrdiff_t SkipAcFirstBlocks(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                 std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                 std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
+                                 const TAcSkipBlocks& blocks, TAcSkipCursor& cursor);
 std::ptrdiff_t SkipAcRefinementBlocks(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                      std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                      std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
+                                      const TAcSkipBlocks& blocks, TAcSkipCursor& cursor);
 
 // The same in plain code, as on a processor without BMI2 and POPCNT (the
 // two above use them where it has them), for comparing the two ways.
 std::ptrdiff_t SkipAcFirstBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                      std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                      std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
+                                      const TAcSkipBlocks& blocks, TAcSkipCursor& cursor);
 std::ptrdiff_t SkipAcRefinementBlocksPlain(const TAcSkipTable& table, TAcSkipBand band, const TUnstuffedData& data,
-                                           std::uint64_t* nonzero, const std::uint32_t* kept, std::size_t count,
-                                           std::uint32_t* starts, std::uint8_t* fresh, TAcSkipCursor& cursor);
+                                           const TAcSkipBlocks& blocks, TAcSkipCursor& cursor);
 
 }  // namespace glintmend

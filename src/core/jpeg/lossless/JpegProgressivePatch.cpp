@@ -346,10 +346,15 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
       while (last < segments.size() && scan.IntervalOf(segments[last].begin) == interval) ++last;
       const TJpegInterval& span = structure.scans[s].intervals[interval];
       const std::size_t outAt = out.size();
-      out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
       const std::span<const TSegment> these = std::span(segments).subspan(first, last - first);
       int zeroRuns = 0;
-      TWritten written = WriteInterval(file, span, interval, scan, these, image, out, 0, &zeroRuns);
+      // The bytes before the interval and the interval, written afresh.
+      const auto write = [&](int putZeroRuns) {
+        out.resize(outAt);
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
+        return WriteInterval(file, span, interval, scan, these, image, out, putZeroRuns, &zeroRuns);
+      };
+      TWritten written = write(0);
       // Reading a refinement through costs reading the scans before it
       // through: first more blocks coded anew, for more places to put
       // symbols of sixteen zeros in.
@@ -357,7 +362,6 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
       for (std::size_t more = 64; written == TWritten::kNeedsEnd && !zeroRuns && scan.header.IsRefinement() && ac &&
                                   ac->Has(0xF0) && more <= 1024 && segments.back().end < scan.layout.Count();
            more *= 4) {
-        out.resize(outAt);
         TSegment& tail = segments.back();
         if (!ReadScanFurther(file, structure, scans, s, image, tail.end + more)) return TPatched::kFallBack;
         std::size_t stop = std::min(tail.end + more, scan.layout.Count());
@@ -368,14 +372,11 @@ TPatched Patch(std::span<const std::uint8_t> file, const TJpegStructure& structu
                             int(u % std::size_t(scan.layout.columns))});
         if (!KeepBlocks(file, structure, scans, image, blocks)) return TPatched::kFallBack;
         tail.end = stop;
-        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-        written = WriteInterval(file, span, interval, scan, these, image, out, 0, &zeroRuns);
+        written = write(0);
       }
       if (written == TWritten::kNeedsEnd && zeroRuns) {
         // The coding lengthened to bring its end clear of doubt.
-        out.resize(outAt);
-        out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.begin() + std::ptrdiff_t(span.begin));
-        written = WriteInterval(file, span, interval, scan, these, image, out, zeroRuns);
+        written = write(zeroRuns);
       }
       if (written == TWritten::kNeedsEnd) {
         // Read through to where its data end, and write it again.

@@ -348,11 +348,9 @@ bool ReadAcUnits(const TScanDecoder<false, kRefinement>& decoder, const TAcSkipT
     const std::size_t index = c.Index(row, column);
     std::uint32_t* starts = positions ? &positions->starts[u] : nullptr;
     std::uint8_t* fresh = positions ? &positions->fresh[u] : nullptr;
-    const std::ptrdiff_t read =
-        kRefinement ? SkipAcRefinementBlocks(skip, {h.Ss, h.Se}, bytes, &c.nonzero[index], &c.kept[index],
-                                             rowEnd - u, starts, fresh, cursor)
-                    : SkipAcFirstBlocks(skip, {h.Ss, h.Se}, bytes, &c.nonzero[index], &c.kept[index], rowEnd - u,
-                                        starts, fresh, cursor);
+    const TAcSkipBlocks blocks{&c.nonzero[index], &c.kept[index], rowEnd - u, starts, fresh};
+    const std::ptrdiff_t read = kRefinement ? SkipAcRefinementBlocks(skip, {h.Ss, h.Se}, bytes, blocks, cursor)
+                                            : SkipAcFirstBlocks(skip, {h.Ss, h.Se}, bytes, blocks, cursor);
     // Past the data it reads zeros: a header claiming a large picture
     // over a few bytes is refused here, not after every unit.
     if (read < 0 || cursor.position > data.Bits()) return false;
