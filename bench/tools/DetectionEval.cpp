@@ -12,6 +12,7 @@
 // a threshold of EVAL_TERMS_THRESHOLD, 3 unless set) and what compression
 // left of it in each photo that shows it.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,96 @@ int LargestDifference(const TBitmap& a, const TBitmap& b, int x, int y) {
         largest = std::max(largest, std::abs(int(a.ScanLine(py)[3 * px + c]) - int(b.ScanLine(py)[3 * px + c])));
   return largest;
 }
+
+
+// What tells a defect from chance among the spots that summed evidence
+// shows near the threshold: per pixel, over the photos whose evidence
+// counts (a tripod series once), the photos where it is the largest of its
+// 3 x 3 (at least `least` units), and those with a positive and a negative
+// term.
+struct TDiscriminators {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> peaks[kEvidenceChannels], peaksStrong[kEvidenceChannels], positive[kEvidenceChannels],
+      negative[kEvidenceChannels];
+  int counted = 0;
+  void Add(const TPhotoEvidence& e) {
+    ++counted;
+    for (int c = 0; c < kEvidenceChannels; ++c) {
+      const TEvidencePlane& pl = e.planes[c];
+      const std::size_t n = std::size_t(pl.width) * std::size_t(pl.height);
+      if (peaks[c].empty())
+        peaks[c].assign(n, 0), peaksStrong[c].assign(n, 0), positive[c].assign(n, 0), negative[c].assign(n, 0);
+      for (int y = 0; y < pl.height; ++y)
+        for (int x = 0; x < pl.width; ++x) {
+          const std::size_t i = std::size_t(y) * std::size_t(pl.width) + std::size_t(x);
+          const int v = pl.units[i];
+          positive[c][i] += v > 0;
+          negative[c][i] += v < 0;
+          bool peak = v >= 2;
+          for (int dy = -1; dy <= 1 && peak; ++dy)
+            for (int dx = -1; dx <= 1 && peak; ++dx) {
+              const int qx = x + dx, qy = y + dy;
+              if ((dx || dy) && qx >= 0 && qy >= 0 && qx < pl.width && qy < pl.height && pl.At(qx, qy) > v) peak = false;
+            }
+          peaks[c][i] += peak;
+          peaksStrong[c][i] += peak && v >= 4;
+        }
+    }
+  }
+  // The most of `what` within a pixel of (x, y) in channel c's plane.
+  int Near(const std::vector<std::uint8_t>* what, int c, int px, int py) const {
+    const int s = c == kEvidenceLight ? 1 : 2, w = (c == kEvidenceLight ? width : (width + 1) / 2),
+              h = (c == kEvidenceLight ? height : (height + 1) / 2);
+    int most = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = px / s + dx, y = py / s + dy;
+        if (x >= 0 && y >= 0 && x < w && y < h) most = std::max(most, int(what[c][std::size_t(y) * std::size_t(w) + std::size_t(x)]));
+      }
+    return most;
+  }
+  int At(const std::vector<std::uint8_t>* what, int c, int px, int py) const {
+    const int s = c == kEvidenceLight ? 1 : 2, w = (c == kEvidenceLight ? width : (width + 1) / 2);
+    return what[c][std::size_t(py / s) * std::size_t(w) + std::size_t(px / s)];
+  }
+  // How far the photos where (x, y) peaks stand out of the same count over
+  // its 64 x 64 tile (interior pixels), or over the plane's edge pixels of its
+  // kind, in their standard deviation; `near` takes the most within a pixel.
+  float Z(int c, int px, int py, bool near) const {
+    const int s = c == kEvidenceLight ? 1 : 2, w = (c == kEvidenceLight ? width : (width + 1) / 2),
+              h = (c == kEvidenceLight ? height : (height + 1) / 2), tile = 64 / s;
+    const auto value = [&](int x, int y) { return near ? Near(peaks, c, x * s, y * s) : int(peaks[c][std::size_t(y) * std::size_t(w) + std::size_t(x)]); };
+    const int x = px / s, y = py / s;
+    const auto kind = [&](int qx, int qy) { return (qx == 0 || qx == w - 1) + (qy == 0 || qy == h - 1); };
+    const int k = kind(x, y);
+    double sum = 0, sum2 = 0, n = 0;
+    const auto take = [&](int qx, int qy) {
+      const double v = value(qx, qy);
+      sum += v, sum2 += v * v, ++n;
+    };
+    if (k == 0) {
+      const int tx = x / tile * tile, ty = y / tile * tile;
+      for (int qy = ty; qy < std::min(ty + tile, h); ++qy)
+        for (int qx = tx; qx < std::min(tx + tile, w); ++qx)
+          if (kind(qx, qy) == 0) take(qx, qy);
+    } else {
+      for (int qx = 0; qx < w; ++qx) for (int qy : {0, h - 1}) if (kind(qx, qy) == k) take(qx, qy);
+      for (int qy = 1; qy + 1 < h; ++qy) for (int qx : {0, w - 1}) if (kind(qx, qy) == k) take(qx, qy);
+    }
+    const double mean = sum / n, sd = std::sqrt(std::max(sum2 / n - mean * mean, 0.25));
+    return float((value(x, y) - mean) / sd);
+  }
+  void Print(const char* what, int x, int y, const float* evidence) const {
+    std::printf("  zpeaks %-8s %4d,%4d  L %4.1f B %4.1f R %4.1f  zL %5.2f %5.2f zB %5.2f %5.2f zR %5.2f %5.2f n %d\n", what,
+                x, y, evidence[0], evidence[1], evidence[2], Z(0, x, y, false), Z(0, x, y, true), Z(1, x, y, false),
+                Z(1, x, y, true), Z(2, x, y, false), Z(2, x, y, true), counted);
+    std::printf("  discriminate %-8s %4d,%4d  L %4.1f B %4.1f R %4.1f |", what, x, y, evidence[0], evidence[1], evidence[2]);
+    for (int c = 0; c < kEvidenceChannels; ++c)
+      std::printf("  %c peaks %2d strong %2d +%2d -%2d", "LBR"[c], Near(peaks, c, x, y), Near(peaksStrong, c, x, y),
+                  At(positive, c, x, y), At(negative, c, x, y));
+    std::printf("  of %d\n", counted);
+  }
+};
 
 }  // namespace
 
@@ -105,15 +196,45 @@ int main(int argc, char** argv) {
       lowSettings.minSignificance = std::getenv("EVAL_TERMS_THRESHOLD") ? float(std::atof(std::getenv("EVAL_TERMS_THRESHOLD"))) : 3.0f;
       TSpotDetector lowDetector(lowSettings);
       std::vector<std::string> jpegs;
+      const bool discriminate = std::getenv("EVAL_DISCRIM") != nullptr && !clean;
+      TDiscriminators discriminators;
+      discriminators.width = width, discriminators.height = height;
+      TDetectorSettings discriminateSettings = settings;
+      discriminateSettings.minSignificance = std::getenv("EVAL_DISCRIM_THRESHOLD") ? float(std::atof(std::getenv("EVAL_DISCRIM_THRESHOLD"))) : 4.0f;
+      TSpotDetector discriminateDetector(discriminateSettings);
+      bool tripodCounted = false;
       for (int p = 0; p < photos; ++p) {
         std::string jpeg = set.Jpeg(p, !clean);
         const TBitmap decoded = Decoded(jpeg);
         detector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, settings));
         if (terms && !clean) lowDetector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, lowSettings));
+        if (discriminate) {
+          const TPhotoFindings f = AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, discriminateSettings);
+          discriminateDetector.Add(f);
+          if (!set.Photos()[std::size_t(p)].tripod || !tripodCounted) discriminators.Add(f.evidence);
+          tripodCounted = tripodCounted || set.Photos()[std::size_t(p)].tripod;
+        }
         if (!clean && (photos == 20 || terms)) jpegs.push_back(std::move(jpeg));
       }
       const std::vector<TSpotCandidate> found = detector.Candidates();
       std::vector<bool> isDefect(found.size(), false);
+      if (discriminate) {
+        for (const TSpotCandidate& c : discriminateDetector.Candidates()) {
+          if (std::max({c.evidence[0], c.evidence[1], c.evidence[2]}) <= 0) continue;
+          const TDefect* defect = nullptr;
+          for (const TDefect& d : set.Defects())
+            if (std::abs(c.spot.X - std::max(d.x, 1)) <= 2 && std::abs(c.spot.Y - std::max(d.y, 1)) <= 2) defect = &d;
+          bool foundNow = false;
+          for (const TSpotCandidate& f : found)
+            if (std::abs(c.spot.X - f.spot.X) <= 2 && std::abs(c.spot.Y - f.spot.Y) <= 2) foundNow = true;
+          const bool required = defect && photos == 20 && defect->level >= 35 && defect->share >= 60;
+          const char* what = !defect ? (foundNow ? "FALSE" : "false") : required ? (foundNow ? "req" : "MISSED")
+                                     : (foundNow ? "defect" : "dmissed");
+          // Found required defects only near the threshold: the others tell nothing.
+          if (defect && foundNow && std::max({c.evidence[0], c.evidence[1], c.evidence[2]}) > 9) continue;
+          discriminators.Print(what, c.spot.X, c.spot.Y, c.evidence);
+        }
+      }
       const auto printTerms = [&](int tx, int ty, const TDefect* d) {
           for (int p = 0; p < photos; ++p) {
             const TPhotoEvidence e = MeasureEvidence(Decoded(jpegs[std::size_t(p)]));
