@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/detect/WideLanes.h"
 
@@ -38,14 +39,25 @@ void TPeakCount::AddRows(const TEvidencePlane& light, const std::vector<bool>& c
                          int tileColumns, int top, int bottom) {
   if (light.width != width_ || light.height != height_ || width_ < 3 || height_ < 3) return;
   const std::size_t w = std::size_t(width_);
+  // The columns [begin, end) to count in the tile row of runsOf: counted
+  // tiles side by side in one run, a row of them mostly.
+  std::vector<std::pair<int, int>> runs;
+  int runsOf = -1;
   for (int y = std::max(top, 1); y < std::min(bottom, height_ - 1); ++y) {
+    if (y / tileSize != runsOf) {
+      runsOf = y / tileSize;
+      runs.clear();
+      const std::size_t first = std::size_t(runsOf) * std::size_t(tileColumns);
+      for (int left = 0; left < width_; left += tileSize) {
+        if (!counted[first + std::size_t(left / tileSize)]) continue;
+        const int begin = std::max(left, 1), end = std::min(left + tileSize, width_ - 1);
+        if (!runs.empty() && runs.back().second == begin) runs.back().second = end;
+        else runs.push_back({begin, end});
+      }
+    }
     const std::int8_t* row = light.units.data() + std::size_t(y) * w;
     std::uint8_t* counts = counts_.data() + std::size_t(y) * w;
-    for (int left = 0; left < width_; left += tileSize) {
-      if (!counted[std::size_t((y / tileSize) * tileColumns + left / tileSize)]) continue;
-      const int begin = std::max(left, 1), end = std::min(left + tileSize, width_ - 1);
-      CountPeaksOfRow(row - w, row, row + w, begin, end, counts);
-    }
+    for (const auto& [begin, end] : runs) CountPeaksOfRow(row - w, row, row + w, begin, end, counts);
   }
 }
 
