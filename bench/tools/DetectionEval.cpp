@@ -133,9 +133,9 @@ struct TDiscriminators {
     for (int c = 0; c < kEvidenceChannels; ++c) {
       const int s = c == kEvidenceLight ? 1 : 2;
       const std::size_t i = std::size_t(y / s) * std::size_t(PlaneWidth(c)) + std::size_t(x / s);
-      std::printf("  %c peaks %2d near %2d, standing %5.2f near %5.2f, +%2d -%2d", "LBR"[c], Peaks(c, x / s, y / s, false),
-                  Peaks(c, x / s, y / s, true), Standing(c, x, y, false), Standing(c, x, y, true), int(positive[c][i]),
-                  int(negative[c][i]));
+      std::printf("  %c peaks %2d near %2d, standing %5.2f near %5.2f, +%2d -%2d", "LBR"[c],
+                  Peaks(c, x / s, y / s, false), Peaks(c, x / s, y / s, true), Standing(c, x, y, false),
+                  Standing(c, x, y, true), int(positive[c][i]), int(negative[c][i]));
     }
     std::printf(" of %d\n", counted);
   }

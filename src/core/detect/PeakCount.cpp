@@ -69,16 +69,17 @@ float TPeakCount::Standing(int x, int y, int tileSize, std::vector<TTileLevel>& 
   TTileLevel& level = tiles[t];
   if (!level.known) {
     // Over the tile's counted pixels.
-    const int left = std::max(x / tileSize * tileSize, 1), right = std::min(x / tileSize * tileSize + tileSize, width_ - 1);
-    const int top = std::max(y / tileSize * tileSize, 1), bottom = std::min(y / tileSize * tileSize + tileSize, height_ - 1);
+    const int tileLeft = x / tileSize * tileSize, tileTop = y / tileSize * tileSize;
+    const int left = std::max(tileLeft, 1), right = std::min(tileLeft + tileSize, width_ - 1);
+    const int top = std::max(tileTop, 1), bottom = std::min(tileTop + tileSize, height_ - 1);
     double sum = 0, squares = 0;
     for (int qy = top; qy < bottom; ++qy) {
       const std::uint8_t* row = counts_.data() + std::size_t(qy) * std::size_t(width_);
       for (int qx = left; qx < right; ++qx) sum += row[qx], squares += double(row[qx]) * row[qx];
     }
-    const double n = double(right - left) * double(bottom - top);
-    level.mean = float(sum / n);
-    level.deviation = std::max(kLeastDeviation, float(std::sqrt(std::max(squares / n - (sum / n) * (sum / n), 0.0))));
+    const double n = double(right - left) * double(bottom - top), mean = sum / n;
+    level.mean = float(mean);
+    level.deviation = std::max(kLeastDeviation, float(std::sqrt(std::max(squares / n - mean * mean, 0.0))));
     level.known = true;
   }
   return (float(counts_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]) - level.mean) / level.deviation;
