@@ -10,8 +10,11 @@
 // with EVAL_TERMS, each photo's evidence at a missed defect or a false spot,
 // and at a missed one also its summed evidence (from a second detector with
 // a threshold of EVAL_TERMS_THRESHOLD, 3 unless set) and what compression
-// left of it in each photo that shows it.
+// left of it in each photo that shows it. With EVAL_DISCRIM, for each spot
+// of a detector with the threshold EVAL_DISCRIM_THRESHOLD (4 unless set),
+// what might tell a defect from chance (TDiscriminators).
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +59,87 @@ int LargestDifference(const TBitmap& a, const TBitmap& b, int x, int y) {
         largest = std::max(largest, std::abs(int(a.ScanLine(py)[3 * px + c]) - int(b.ScanLine(py)[3 * px + c])));
   return largest;
 }
+
+// What tells a defect from chance among the spots that summed evidence
+// shows near the threshold, per pixel and channel over the photos whose
+// evidence counts (a tripod series once): the photos where the pixel peaks
+// (the largest of its 3 x 3, half a spread or more), and those whose term
+// there is positive and negative.
+struct TDiscriminators {
+  int width = 0, height = 0, counted = 0;
+  std::vector<std::uint8_t> peaks[kEvidenceChannels], positive[kEvidenceChannels], negative[kEvidenceChannels];
+
+  void Add(const TPhotoEvidence& e) {
+    ++counted;
+    for (int c = 0; c < kEvidenceChannels; ++c) {
+      const TEvidencePlane& pl = e.planes[c];
+      const std::size_t n = std::size_t(pl.width) * std::size_t(pl.height);
+      if (peaks[c].empty()) peaks[c].assign(n, 0), positive[c].assign(n, 0), negative[c].assign(n, 0);
+      for (int y = 0; y < pl.height; ++y)
+        for (int x = 0; x < pl.width; ++x) {
+          const std::size_t i = std::size_t(y) * std::size_t(pl.width) + std::size_t(x);
+          const int v = pl.units[i];
+          positive[c][i] += v > 0;
+          negative[c][i] += v < 0;
+          bool peak = v >= kEvidenceUnitsPerSpread / 2;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int qx = x + dx, qy = y + dy;
+              if (qx >= 0 && qy >= 0 && qx < pl.width && qy < pl.height && pl.At(qx, qy) > v) peak = false;
+            }
+          peaks[c][i] += peak;
+        }
+    }
+  }
+  int PlaneWidth(int c) const { return c == kEvidenceLight ? width : (width + 1) / 2; }
+  int PlaneHeight(int c) const { return c == kEvidenceLight ? height : (height + 1) / 2; }
+  // The peaks at (x, y) of channel c's plane, or the most within a pixel.
+  int Peaks(int c, int x, int y, bool near) const {
+    const int w = PlaneWidth(c), h = PlaneHeight(c);
+    int most = 0;
+    for (int dy = near ? -1 : 0; dy <= (near ? 1 : 0); ++dy)
+      for (int dx = near ? -1 : 0; dx <= (near ? 1 : 0); ++dx)
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h)
+          most = std::max(most, int(peaks[c][std::size_t(y + dy) * std::size_t(w) + std::size_t(x + dx)]));
+    return most;
+  }
+  // How far the peaks at photo pixel (px, py) stand out of the same count
+  // over its 64 x 64 tile's interior pixels (or the plane's edge pixels of
+  // its kind, side or corner), in their standard deviation.
+  float Standing(int c, int px, int py, bool near) const {
+    const int s = c == kEvidenceLight ? 1 : 2, w = PlaneWidth(c), h = PlaneHeight(c), tile = 64 / s;
+    const int x = px / s, y = py / s;
+    const auto kind = [&](int qx, int qy) { return (qx == 0 || qx == w - 1) + (qy == 0 || qy == h - 1); };
+    double sum = 0, squares = 0, n = 0;
+    const auto take = [&](int qx, int qy) {
+      if (kind(qx, qy) != kind(x, y)) return;
+      const double v = Peaks(c, qx, qy, near);
+      sum += v, squares += v * v, ++n;
+    };
+    if (kind(x, y) == 0) {
+      for (int qy = y / tile * tile; qy < std::min(y / tile * tile + tile, h); ++qy)
+        for (int qx = x / tile * tile; qx < std::min(x / tile * tile + tile, w); ++qx) take(qx, qy);
+    } else {
+      for (int qx = 0; qx < w; ++qx) take(qx, 0), take(qx, h - 1);
+      for (int qy = 1; qy + 1 < h; ++qy) take(0, qy), take(w - 1, qy);
+    }
+    const double mean = sum / n, deviation = std::sqrt(std::max(squares / n - mean * mean, 0.25));
+    return float((Peaks(c, x, y, near) - mean) / deviation);
+  }
+  void Print(const char* what, const TSpotCandidate& spot) const {
+    const int x = spot.spot.X, y = spot.spot.Y;
+    std::printf("  discriminate %-7s %4d,%4d in %2d photos, evidence %4.1f %4.1f %4.1f;", what, x, y, spot.photos,
+                spot.evidence[0], spot.evidence[1], spot.evidence[2]);
+    for (int c = 0; c < kEvidenceChannels; ++c) {
+      const int s = c == kEvidenceLight ? 1 : 2;
+      const std::size_t i = std::size_t(y / s) * std::size_t(PlaneWidth(c)) + std::size_t(x / s);
+      std::printf("  %c peaks %2d near %2d, standing %5.2f near %5.2f, +%2d -%2d", "LBR"[c],
+                  Peaks(c, x / s, y / s, false), Peaks(c, x / s, y / s, true), Standing(c, x, y, false),
+                  Standing(c, x, y, true), int(positive[c][i]), int(negative[c][i]));
+    }
+    std::printf(" of %d\n", counted);
+  }
+};
 
 }  // namespace
 
@@ -105,15 +189,47 @@ int main(int argc, char** argv) {
       lowSettings.minSignificance = std::getenv("EVAL_TERMS_THRESHOLD") ? float(std::atof(std::getenv("EVAL_TERMS_THRESHOLD"))) : 3.0f;
       TSpotDetector lowDetector(lowSettings);
       std::vector<std::string> jpegs;
+      const bool discriminate = std::getenv("EVAL_DISCRIM") != nullptr && !clean;
+      TDiscriminators discriminators;
+      discriminators.width = width, discriminators.height = height;
+      TDetectorSettings discriminateSettings = settings;
+      discriminateSettings.minSignificance = std::getenv("EVAL_DISCRIM_THRESHOLD") ? float(std::atof(std::getenv("EVAL_DISCRIM_THRESHOLD"))) : 4.0f;
+      TSpotDetector discriminateDetector(discriminateSettings);
+      bool tripodCounted = false;
       for (int p = 0; p < photos; ++p) {
         std::string jpeg = set.Jpeg(p, !clean);
         const TBitmap decoded = Decoded(jpeg);
         detector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, settings));
         if (terms && !clean) lowDetector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, lowSettings));
+        if (discriminate) {
+          const TPhotoFindings f = AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, discriminateSettings);
+          discriminateDetector.Add(f);
+          if (!set.Photos()[std::size_t(p)].tripod || !tripodCounted) discriminators.Add(f.evidence);
+          tripodCounted = tripodCounted || set.Photos()[std::size_t(p)].tripod;
+        }
         if (!clean && (photos == 20 || terms)) jpegs.push_back(std::move(jpeg));
       }
       const std::vector<TSpotCandidate> found = detector.Candidates();
       std::vector<bool> isDefect(found.size(), false);
+      if (discriminate) {
+        for (const TSpotCandidate& c : discriminateDetector.Candidates()) {
+          if (std::max({c.evidence[0], c.evidence[1], c.evidence[2]}) <= 0) continue;
+          const TDefect* defect = nullptr;
+          for (const TDefect& d : set.Defects())
+            if (std::abs(c.spot.X - std::max(d.x, 1)) <= 2 && std::abs(c.spot.Y - std::max(d.y, 1)) <= 2) defect = &d;
+          bool foundNow = false;
+          for (const TSpotCandidate& f : found)
+            if (std::abs(c.spot.X - f.spot.X) <= 2 && std::abs(c.spot.Y - f.spot.Y) <= 2) foundNow = true;
+          const bool required = defect && photos == 20 && defect->level >= 35 && defect->share >= 60;
+          // Upper case: what the detector reports at its own threshold.
+          const char* what = !defect ? (foundNow ? "FALSE" : "false")
+                             : required ? (foundNow ? "REQ" : "req")
+                                        : (foundNow ? "DEFECT" : "defect");
+          // Defects found far above the threshold tell nothing.
+          if (defect && foundNow && std::max({c.evidence[0], c.evidence[1], c.evidence[2]}) > 9) continue;
+          discriminators.Print(what, c);
+        }
+      }
       const auto printTerms = [&](int tx, int ty, const TDefect* d) {
           for (int p = 0; p < photos; ++p) {
             const TPhotoEvidence e = MeasureEvidence(Decoded(jpegs[std::size_t(p)]));

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+
+#include "core/detect/PeakCount.h"
 
 #include "core/jpeg/JpegDecoder.h"
 #include "core/jpeg/JpegExif.h"
@@ -201,6 +204,94 @@ TEST(EvidenceSum, APhotoCountsWhereItsSpotShowsWithinAPixel) {
     ASSERT_EQ(spots.size(), 1u);
     EXPECT_LE(std::abs(spots[0].x - kX) + std::abs(spots[0].y - kY), 1);
     EXPECT_EQ(spots[0].photos, kPhotos);
+  }
+}
+
+// A photo counts where its light peaks: the largest of the 3 x 3 (a tie
+// too), half a spread or more, inside the picture's outermost rows and
+// columns, in a tile whose evidence counts.
+TEST(PeakCount, CountsWhereTheLightPeaks) {
+  constexpr int kSide = 32, kPhotos = 10;
+  struct TCase {
+    const char* what;
+    std::vector<std::pair<int, int>> lit;  // pixels lit with `units`
+    int units;
+    bool counted;
+    bool peaks;  // at the first pixel
+  };
+  const TCase cases[] = {
+      {"alone", {{10, 10}}, kEvidenceUnitsPerSpread, true, true},
+      {"tied with its neighbour", {{10, 10}, {11, 10}}, kEvidenceUnitsPerSpread, true, true},
+      {"beside a brighter neighbour", {{10, 10}, {11, 11}}, kEvidenceUnitsPerSpread, true, false},
+      {"below half a spread", {{10, 10}}, kEvidenceUnitsPerSpread / 2 - 1, true, false},
+      {"at half a spread", {{10, 10}}, kEvidenceUnitsPerSpread / 2, true, true},
+      {"in the outermost column", {{0, 10}}, kEvidenceUnitsPerSpread, true, false},
+      {"in the outermost row", {{10, kSide - 1}}, kEvidenceUnitsPerSpread, true, false},
+      {"in a tile not counted", {{10, 10}}, kEvidenceUnitsPerSpread, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPeakCount peaks(kSide, kSide);
+    for (int p = 0; p < kPhotos; ++p) {
+      TEvidencePlane light{kSide, kSide, std::vector<std::int8_t>(std::size_t(kSide) * kSide, 0)};
+      for (std::size_t i = 0; i < c.lit.size(); ++i)
+        light.units[std::size_t(c.lit[i].second) * kSide + std::size_t(c.lit[i].first)] =
+            std::int8_t(c.units + int(i > 0 && c.lit[0].second != c.lit[i].second));
+      // Split as on two threads: rows above and from row 8.
+      peaks.AddRows(light, {c.counted}, kSide, 1, 0, 8);
+      peaks.AddRows(light, {c.counted}, kSide, 1, 8, kSide);
+    }
+    std::vector<TPeakCount::TTileLevel> tiles;
+    const float standing = peaks.Standing(c.lit[0].first, c.lit[0].second, kSide, tiles);
+    if (c.peaks) EXPECT_GT(standing, 10.0f);
+    else EXPECT_LE(standing, 0.0f);
+  }
+}
+
+// A light sum a little short of the threshold counts where the photos peak
+// at its pixel: the same sum, made where a neighbour outshines it in every
+// photo, does not; nor does one short by more than a spread.
+TEST(EvidenceSum, ALightSumJustShortCountsWhereThePhotosPeakAtItsPixel) {
+  constexpr int kSide = 64, kX = 30, kY = 30, kPhotos = 20;
+  const std::pair<int, int> around[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  const auto sumOf = [&](bool outshone) {
+    TEvidenceSum sum(kSide, kSide);
+    std::uint32_t state = 7;
+    for (int p = 0; p < kPhotos; ++p) {
+      TPhotoEvidence e;
+      for (int c = 0; c < kEvidenceChannels; ++c) {
+        const int side = c == kEvidenceLight ? kSide : kSide / 2;
+        e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
+      }
+      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      std::vector<std::int8_t>& light = e.planes[kEvidenceLight].units;
+      for (std::int8_t& u : light) {  // texture: -3 to +3 units
+        state = state * 1103515245u + 12345u;
+        u = std::int8_t(int((state >> 16) % 7) - 3);
+      }
+      light[std::size_t(kY) * kSide + kX] = 4;
+      if (outshone) {
+        const auto [dx, dy] = around[p % 8];
+        light[std::size_t(kY + dy) * kSide + std::size_t(kX + dx)] = 5;
+      }
+      sum.Add(e, {true}, kSide, 1);
+    }
+    return sum;
+  };
+  for (const bool outshone : {false, true}) {
+    SCOPED_TRACE(outshone ? "outshone" : "peaking");
+    const TEvidenceSum sum = sumOf(outshone);
+    const auto at = [&](float threshold) -> std::optional<TEvidenceSpot> {
+      for (const TEvidenceSpot& spot : sum.Spots(threshold, 0, kSide))
+        if (std::abs(spot.x - kX) <= 1 && std::abs(spot.y - kY) <= 1) return spot;
+      return std::nullopt;
+    };
+    const std::optional<TEvidenceSpot> plain = at(3.0f);
+    ASSERT_TRUE(plain);
+    const float s = plain->significance[kEvidenceLight];
+    ASSERT_GT(s, 3.0f);
+    EXPECT_EQ(at(s + 0.5f).has_value(), !outshone) << "sum " << s;
+    EXPECT_FALSE(at(s + 1.5f).has_value()) << "sum " << s;
   }
 }
 

@@ -32,6 +32,13 @@ constexpr float kMinSumSpread = 2.0f;
 constexpr float kMinTermSpread = 1.5f;
 float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(terms)); }
 
+// A light sum short of the threshold by less than kPeakReach spreads
+// still counts where the photos peak at its pixel far more often than at
+// the other pixels of its tile: a defect sits at the same pixel in every
+// photo that shows it, chance's small terms lined up do not. The two
+// measures weigh 1 and kPeakWeight, as one normal measure.
+constexpr float kPeakReach = 1.0f, kPeakWeight = 0.7f;
+
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
 
@@ -261,6 +268,7 @@ TEvidenceSum::TEvidenceSum(int width, int height) : width_(width), height_(heigh
   }
   fewPhotos_ = TLargeArray<std::uint8_t>(std::size_t(width) * std::size_t(height));
   levels_ = TLargeArray<std::uint8_t>(fewPhotos_.size());
+  peaks_ = TPeakCount(width, height);
 }
 
 void TEvidenceSum::Add(const TPhotoEvidence& evidence, const std::vector<bool>& counted, int tileSize,
@@ -306,6 +314,7 @@ void TEvidenceSum::AddRows(const TPhotoEvidence& evidence, const std::vector<boo
       }
     }
   }
+  peaks_.AddRows(evidence.planes[kEvidenceLight], counted, tileSize, tileColumns, top, bottom);
   const TEvidencePlane& light = evidence.planes[kEvidenceLight];
   const TEvidencePlane& blue = evidence.planes[kEvidenceBlue];
   const TEvidencePlane& red = evidence.planes[kEvidenceRed];
@@ -449,14 +458,15 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     float significance;
   };
   std::vector<TStandingOut> standing;
+  std::vector<TPeakCount::TTileLevel> peakTiles;
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
     const int columns = (p.width + tile - 1) / tile;
     // Most pixels fall short of their tile's cutoff: one comparison each.
+    const float least = Scale(c) == 2 ? threshold / 2 : threshold - kPeakReach;
     std::vector<int> cutoffs;
-    for (const TLevel& level : levels[c])
-      cutoffs.push_back(int(std::ceil(level.median + (Scale(c) == 2 ? threshold / 2 : threshold) * level.spread)));
+    for (const TLevel& level : levels[c]) cutoffs.push_back(int(std::ceil(level.median + least * level.spread)));
     for (int y = 0; y < p.height; ++y)
       for (int left = 0; left < p.width; left += tile) {
         const std::size_t t = std::size_t((y / tile) * columns + left / tile);
@@ -468,7 +478,23 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
         for (int x = left; x < right; ++x) {
           if (gathered[c][row + std::size_t(x)] < cutoff) continue;  // the edge's widening only lowers it
           float s = significance(c, x, y);
-          if (s < (Scale(c) == 2 ? threshold / 2 : threshold)) continue;
+          if (s < least) continue;
+          if (c == kEvidenceLight && s < threshold) {
+            // Only at the sum's own peak: its neighbours' counts would be
+            // so many more chances.
+            bool top = true;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int qx = x + dx, qy = y + dy;
+                if ((dx || dy) && qx >= 0 && qy >= 0 && qx < p.width && qy < p.height &&
+                    lightSum(qx, qy) > gathered[c][row + std::size_t(x)])
+                  top = false;
+              }
+            if (!top) continue;
+            const float peaks = peaks_.Standing(x, y, tileSize, peakTiles);
+            s = (s + kPeakWeight * peaks) / std::sqrt(1 + kPeakWeight * kPeakWeight);
+            if (s < threshold) continue;
+          }
           int px = x * Scale(c), py = y * Scale(c);
           if (Scale(c) == 2) {
             // The colour's centre between its neighbours (a parabola through

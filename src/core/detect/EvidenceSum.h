@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/detect/PeakCount.h"
 #include "core/detect/PhotoEvidence.h"
 #include "core/pixels/LargeArray.h"
 
@@ -22,7 +23,8 @@ struct TEvidenceSpot {
 
 // The evidence of many photos, summed per pixel and channel. Memory, whatever
 // the number of photos: per photo pixel 3 bytes of light (its sum and its
-// largest term), 2 of photo count (1 up to 255 photos) and 1 of levels; per
+// largest term), 2 of photo count (1 up to 255 photos), 1 of levels and 1
+// of the photos where its light peaks (TPeakCount); per
 // colour plane pixel 3 (a quarter of a photo pixel each). While the spots
 // are judged, 4 bytes more per photo pixel and per colour plane pixel hold
 // the gathered sums.
@@ -40,6 +42,8 @@ class TEvidenceSum {
 
   // The spots whose sum in some channel, gathered over a defect's reach,
   // stands out by `threshold` spreads of the same sums of their tile (a
+  // light sum a little short of it too, where the photos peak at its pixel
+  // far more often than at the tile's others: TPeakCount; a
   // tile that counted few photos has a wider spread, and the blue plane's
   // outermost pixels one as much wider as the edge's sums spread), shown in
   // at least `minPhotos` photos, strongest first, the halos of stronger
@@ -48,7 +52,7 @@ class TEvidenceSum {
   std::vector<TEvidenceSpot> Spots(float threshold, int minPhotos, int tileSize, bool twoThreads = false) const;
 
   // Bytes held per photo pixel.
-  static constexpr double kBytesPerPixel = 3 + 2 + 1 + 2 * 3 / 4.0;
+  static constexpr double kBytesPerPixel = 3 + 2 + 1 + 1 + 2 * 3 / 4.0;
 
  private:
   // Per pixel, the sum and its largest term: the sum is judged without it,
@@ -74,6 +78,7 @@ class TEvidenceSum {
   TLargeArray<std::uint16_t> photos_;
   std::vector<std::uint16_t> terms_;  // per tile, the photos whose evidence counted there
   TLargeArray<std::uint8_t> levels_;  // the most of the photos' levels where they showed it
+  TPeakCount peaks_;
 };
 
 }  // namespace glintmend
