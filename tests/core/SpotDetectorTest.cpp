@@ -301,13 +301,13 @@ TEST(EvidenceSum, ALightSumJustShortCountsWhereThePhotosPeakAtItsPixel) {
 // colour. A light peak farther off, or one where the photos do not peak,
 // leaves it where its colour centres.
 TEST(EvidenceSum, AColourSpotWhoseLightIsFaintSitsAtTheLightPeakNearIt) {
-  constexpr int kSide = 64, kPhotos = 20, kCell = 15;  // the colour's centre: pixel 30 or 31
+  constexpr int kSide = 64, kPhotos = 20, kCell = 15;  // the colour of photo pixels 30 and 31
   const std::pair<int, int> kAround[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   struct TCase {
     const char* what;
-    int lightX, lightY;  // a light peak of 3 units in every photo, or none at -1
+    int lightX, lightY;  // a light of 4 units in every photo, or none at -1
     bool everyPhotoAtOnePixel;
-    int expectedX, expectedY;  // -1: where the colour centres, within a pixel of 30.5
+    int expectedX, expectedY;  // -1: where the colour centres, 29 to 32 (the light within a pixel of it)
   };
   const TCase cases[] = {
       {"no light peak", -1, -1, true, -1, -1},
