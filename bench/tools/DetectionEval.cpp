@@ -12,7 +12,14 @@
 // a threshold of EVAL_TERMS_THRESHOLD, 3 unless set) and what compression
 // left of it in each photo that shows it. With EVAL_DISCRIM, for each spot
 // of a detector with the threshold EVAL_DISCRIM_THRESHOLD (4 unless set),
-// what might tell a defect from chance (TDiscriminators).
+// what might tell a defect from chance (TDiscriminators). With
+// EVAL_AT=x,y (blue, or red with EVAL_AT=x,y,red) and a single set chosen
+// by --photos and --first-seed, what JPEG left of a coloured defect there:
+// per photo that shows it, its quality, the decoded change at the pixel and
+// the colour's evidence at its colour pixel with and without the defect;
+// then, summed over the photos (a tripod series once), the colour's
+// evidence around its colour pixel and the light's around the pixel.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +148,47 @@ struct TDiscriminators {
   }
 };
 
+// What JPEG left of a coloured defect at (x, y): see EVAL_AT above.
+void PrintWhatWasLeft(const TSet& set, int x, int y, int channel) {
+  const int cx = x / 2, cy = y / 2;
+  const TDefect* defect = nullptr;
+  for (const TDefect& d : set.Defects())
+    if (d.x == x && d.y == y) defect = &d;
+  const auto clampedAt = [](const TEvidencePlane& plane, int px, int py) {
+    return int(plane.At(std::clamp(px, 0, plane.width - 1), std::clamp(py, 0, plane.height - 1)));
+  };
+  int colour[5][5] = {}, light[7][7] = {};
+  bool tripodCounted = false;
+  for (std::size_t p = 0; p < set.Photos().size(); ++p) {
+    const TPhoto& photo = set.Photos()[p];
+    const TBitmap with = Decoded(set.Jpeg(int(p), true));
+    const TPhotoEvidence e = MeasureEvidence(with);
+    if (defect && defect->shown[p]) {
+      const TBitmap without = Decoded(set.Jpeg(int(p), false));
+      const std::uint8_t *a = with.ScanLine(y) + 3 * x, *b = without.ScanLine(y) + 3 * x;
+      std::printf("  photo %2zu, q %d%s: decoded R G B %+4d %+4d %+4d; colour units %3d, without the defect %3d\n", p,
+                  photo.quality, photo.night ? ", night" : "", a[2] - b[2], a[1] - b[1], a[0] - b[0],
+                  clampedAt(e.planes[channel], cx, cy), clampedAt(MeasureEvidence(without).planes[channel], cx, cy));
+    }
+    if (photo.tripod && tripodCounted) continue;
+    tripodCounted = tripodCounted || photo.tripod;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) colour[dy + 2][dx + 2] += clampedAt(e.planes[channel], cx + dx, cy + dy);
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) light[dy + 3][dx + 3] += clampedAt(e.planes[kEvidenceLight], x + dx, y + dy);
+  }
+  std::printf("  colour units summed, colour pixels %d..%d, %d..%d:\n", cx - 2, cx + 2, cy - 2, cy + 2);
+  for (const auto& row : colour) {
+    for (int v : row) std::printf(" %5d", v);
+    std::printf("\n");
+  }
+  std::printf("  light units summed, pixels %d..%d, %d..%d:\n", x - 3, x + 3, y - 3, y + 3);
+  for (const auto& row : light) {
+    for (int v : row) std::printf(" %5d", v);
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +256,12 @@ int main(int argc, char** argv) {
           tripodCounted = tripodCounted || set.Photos()[std::size_t(p)].tripod;
         }
         if (!clean && (photos == 20 || terms)) jpegs.push_back(std::move(jpeg));
+      }
+      if (const char* at = std::getenv("EVAL_AT")) {
+        int x = 0, y = 0;
+        char colour[8] = "blue";
+        if (std::sscanf(at, "%d,%d,%7s", &x, &y, colour) >= 2 && x >= 0 && y >= 0 && x < width && y < height)
+          PrintWhatWasLeft(set, x, y, std::strcmp(colour, "red") == 0 ? kEvidenceRed : kEvidenceBlue);
       }
       const std::vector<TSpotCandidate> found = detector.Candidates();
       std::vector<bool> isDefect(found.size(), false);

@@ -295,6 +295,68 @@ TEST(EvidenceSum, ALightSumJustShortCountsWhereThePhotosPeakAtItsPixel) {
   }
 }
 
+// A coloured spot whose light is faint where its colour centres sits at a
+// clear light peak a few pixels off, where the photos peak at the same
+// pixel: JPEG keeps the light of a faint one-pixel defect and little of its
+// colour. A light peak farther off, or one where the photos do not peak,
+// leaves it where its colour centres.
+TEST(EvidenceSum, AColourSpotWhoseLightIsFaintSitsAtTheLightPeakNearIt) {
+  constexpr int kSide = 64, kPhotos = 20, kCell = 15;  // the colour of photo pixels 30 and 31
+  const std::pair<int, int> kAround[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  struct TCase {
+    const char* what;
+    int lightX, lightY;  // a light of 4 units in every photo, or none at -1
+    bool everyPhotoAtOnePixel;
+    int expectedX, expectedY;  // -1: where the colour centres, 29 to 32 (the light within a pixel of it)
+  };
+  const TCase cases[] = {
+      {"no light peak", -1, -1, true, -1, -1},
+      {"a light peak 3 pixels off", 34, 32, true, 34, 32},
+      {"a light peak 5 pixels off", 36, 32, true, -1, -1},
+      {"a light outshone by a neighbour in every photo", 34, 32, false, -1, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEvidenceSum sum(kSide, kSide);
+    std::uint32_t state = 11;
+    for (int p = 0; p < kPhotos; ++p) {
+      TPhotoEvidence e;
+      for (int ch = 0; ch < kEvidenceChannels; ++ch) {
+        const int side = ch == kEvidenceLight ? kSide : kSide / 2;
+        e.planes[ch] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
+      }
+      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      std::vector<std::int8_t>& light = e.planes[kEvidenceLight].units;
+      for (std::int8_t& u : light) {  // texture: -3 to +3 units
+        state = state * 1103515245u + 12345u;
+        u = std::int8_t(int((state >> 16) % 7) - 3);
+      }
+      e.planes[kEvidenceRed].units[std::size_t(kCell) * (kSide / 2) + kCell] = kEvidenceMax;
+      if (c.lightX >= 0) {
+        light[std::size_t(c.lightY) * kSide + std::size_t(c.lightX)] = 4;
+        if (!c.everyPhotoAtOnePixel) {  // outshone by a neighbour, a different one in each photo
+          const auto [dx, dy] = kAround[p % 8];
+          light[std::size_t(c.lightY + dy) * kSide + std::size_t(c.lightX + dx)] = 5;
+        }
+      }
+      sum.Add(e, {true}, kSide, 1);
+    }
+    const std::vector<TEvidenceSpot> spots = sum.Spots(6.0f, 0, kSide);
+    const auto colour = std::max_element(spots.begin(), spots.end(), [](const TEvidenceSpot& a, const TEvidenceSpot& b) {
+      return a.significance[kEvidenceRed] < b.significance[kEvidenceRed];
+    });
+    ASSERT_NE(colour, spots.end());
+    ASSERT_GT(colour->significance[kEvidenceRed], 6.0f);
+    if (c.expectedX >= 0) {
+      EXPECT_EQ(colour->x, c.expectedX);
+      EXPECT_EQ(colour->y, c.expectedY);
+    } else {
+      EXPECT_LE(std::abs(2 * colour->x - 61), 3) << colour->x;
+      EXPECT_LE(std::abs(2 * colour->y - 61), 3) << colour->y;
+    }
+  }
+}
+
 // Added and judged on two threads, the same photos give the same spots,
 // field for field.
 TEST(SpotDetector, TwoThreadsGiveTheSameSpots) {

@@ -39,6 +39,16 @@ float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(te
 // measures weigh 1 and kPeakWeight, as one normal measure.
 constexpr float kPeakReach = 1.0f, kPeakWeight = 0.7f;
 
+// A coloured spot whose light is faint where its colour centres moves to a
+// light peak within kColourToLightReach pixels that stands out by
+// kMovedLightLeast spreads, kMovedLightGain more than the light at the
+// colour's place, and where the photos peak kMovedPeaksLeast deviations
+// more often than elsewhere in its tile: JPEG's colour, quantised in blocks
+// of 16 x 16 pixels, keeps little of a faint one-pixel defect's colour, and
+// its remains centre where they will, while its light stays at its pixel.
+constexpr int kColourToLightReach = 3;
+constexpr float kMovedLightLeast = 3.0f, kMovedLightGain = 1.0f, kMovedPeaksLeast = 3.0f;
+
 // Each plane's pixels per photo pixel, along a side.
 constexpr int Scale(int channel) { return channel == kEvidenceLight ? 1 : 2; }
 
@@ -524,13 +534,27 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
             // A coloured defect lights the light a little too: the two
             // together, as one normal measure, the light at its best within
             // a pixel (the colour's centre is sure to a pixel or two).
-            if (s < threshold) {
-              float light = 0;
-              for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) light = std::max(light, significance(kEvidenceLight, px + dx, py + dy));
-              s = (s + light) / std::sqrt(2.0f);
-            }
+            float light = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) light = std::max(light, significance(kEvidenceLight, px + dx, py + dy));
+            if (s < threshold) s = (s + light) / std::sqrt(2.0f);
             if (s < threshold) continue;
+            // Where its light is faint, at a clear light peak near it.
+            float need = std::max(kMovedLightLeast, light + kMovedLightGain);
+            bool moved = false;
+            for (int dy = -kColourToLightReach; dy <= kColourToLightReach; ++dy)
+              for (int dx = -kColourToLightReach; dx <= kColourToLightReach; ++dx) {
+                const int qx = cx + dx, qy = cy + dy;
+                if (qx < 1 || qy < 1 || qx >= width_ - 1 || qy >= height_ - 1) continue;
+                const float there = significance(kEvidenceLight, qx, qy);
+                if (there < need || (moved && there == need)) continue;
+                bool top = true;
+                for (int ey = -1; ey <= 1; ++ey)
+                  for (int ex = -1; ex <= 1; ++ex)
+                    if ((ex || ey) && lightSum(qx + ex, qy + ey) > lightSum(qx, qy)) top = false;
+                if (!top || peaks_.Standing(qx, qy, tileSize, peakTiles) < kMovedPeaksLeast) continue;
+                need = there, moved = true, px = qx, py = qy;
+              }
           }
           standing.push_back({px, py, s});
         }
