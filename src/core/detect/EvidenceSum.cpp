@@ -378,16 +378,20 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     std::vector<std::uint32_t> counts, deviations;
   };
   TScratch scratches[2];
-  const auto tileValues = [&](int c, std::size_t t, bool plain, TScratch& scratch) {
+  // A tile's values; `shift` moves the grid of tiles up and left by that
+  // many pixels, its tiles at the picture's edges moved inside it whole
+  // (the edges' tiles as the grid's own).
+  const auto tileValues = [&](int c, std::size_t t, bool plain, TScratch& scratch, int shift = 0) {
     std::vector<int>& values = scratch.values;
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
-    const int columns = (p.width + tile - 1) / tile;
+    const int columns = (p.width + shift + tile - 1) / tile;
     const int tx = int(t % std::size_t(columns)), ty = int(t / std::size_t(columns));
     // Filled through plain pointers, row by row: a loop the compiler keeps
     // in registers.
-    const int left = tx * tile, right = std::min((tx + 1) * tile, p.width);
-    const int top = ty * tile, bottom = std::min((ty + 1) * tile, p.height);
+    const auto start = [&](int at, int size) { return shift ? std::clamp(at - shift, 0, std::max(size - tile, 0)) : at; };
+    const int left = start(tx * tile, p.width), right = std::min(left + tile, p.width);
+    const int top = start(ty * tile, p.height), bottom = std::min(top + tile, p.height);
     values.resize(std::size_t(right - left) * std::size_t(bottom - top));
     int* out = values.data();
     for (int y = top; y < bottom; ++y) {
@@ -403,12 +407,36 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     }
     return LevelOf(values, scratch.counts, scratch.deviations);
   };
+  // Where a tile holds two grounds, smooth sky and textured land, its
+  // spread is the sky's and the land's chance sums stand out of it: a light
+  // sum is judged by its tile and by the tile of a grid shifted half a tile
+  // (which holds more of the sum's own ground), and must stand out of both.
+  // The shifted tile's terms are those of the tile at its centre. The
+  // colours' tiles, at half resolution, stay as they are: their defects
+  // sit on textured ground as often, and a wider spread there lost them.
+  std::vector<TLevel> shiftedLevels[kEvidenceChannels];
+  const auto shiftOf = [&](int c) { return tileSize / Scale(c) / 2; };
+  const auto shiftedColumns = [&](int c) {
+    const int tile = tileSize / Scale(c);
+    return (planes_[c].width + shiftOf(c) + tile - 1) / tile;
+  };
   const auto tileLevels = [&](int c, std::size_t from, std::size_t to, TScratch& scratch) {
-    for (std::size_t t = from; t < to; ++t) {
-      TLevel level = tileValues(c, t, false, scratch);
+    const TPlaneSum& p = planes_[c];
+    const int tile = tileSize / Scale(c);
+    const int columns = (p.width + tile - 1) / tile, rows = (p.height + tile - 1) / tile;
+    const auto adjusted = [&](TLevel level, std::size_t t) {
       const int terms = t < terms_.size() ? terms_[t] : 0;
       level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
-      levels[c][t] = level;
+      return level;
+    };
+    for (std::size_t t = from; t < to; ++t) levels[c][t] = adjusted(tileValues(c, t, false, scratch), t);
+    // The shifted tiles, split between the halves alike.
+    const std::size_t shifted = shiftedLevels[c].size(), all = levels[c].size();
+    const std::size_t shiftedFrom = from * shifted / all, shiftedTo = to == all ? shifted : to * shifted / all;
+    const int sc = shiftedColumns(c);
+    for (std::size_t t = shiftedFrom; t < shiftedTo; ++t) {
+      const int cx = std::min(int(t % std::size_t(sc)), columns - 1), cy = std::min(int(t / std::size_t(sc)), rows - 1);
+      shiftedLevels[c][t] = adjusted(tileValues(c, t, false, scratch, shiftOf(c)), std::size_t(cy * columns + cx));
     }
   };
   for (int c = 0; c < kEvidenceChannels; ++c) {
@@ -417,6 +445,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
     levels[c].resize(tiles);
     plainLevels[c].resize(tiles);
+    const int shift = shiftOf(c);
+    if (c == kEvidenceLight)
+      shiftedLevels[c].resize(std::size_t(shiftedColumns(c)) * std::size_t((p.height + shift + tile - 1) / tile));
   }
   // On two threads: the light beside the colours (a quarter of its pixels
   // each), then the light's tiles in halves.
@@ -452,6 +483,11 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true, scratches[0]);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
     float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
+    if (!plain && c == kEvidenceLight) {
+      const int shift = shiftOf(c);
+      const TLevel& other = shiftedLevels[c][std::size_t(((y + shift) / tile) * shiftedColumns(c) + (x + shift) / tile)];
+      s = std::min(s, (float(gathered[c][i]) - other.median) / other.spread);
+    }
     const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
     if (!plain && c == kEvidenceBlue && edge) s /= blueEdgeWidening;
     return std::max(s, 0.0f);
