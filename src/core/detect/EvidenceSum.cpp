@@ -32,6 +32,10 @@ constexpr float kMinSumSpread = 2.0f;
 constexpr float kMinTermSpread = 1.5f;
 float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(terms)); }
 
+// A tile of two grounds shows as a tile shifted half a tile that spreads
+// this many times as wide (see Spots).
+constexpr float kTwoGroundsWider = 1.25f;
+
 // A light sum short of the threshold by less than kPeakReach spreads
 // still counts where the photos peak at its pixel far more often than at
 // the other pixels of its tile: a defect sits at the same pixel in every
@@ -407,37 +411,38 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     }
     return LevelOf(values, scratch.counts, scratch.deviations);
   };
+  // A tile's level, with the spread a tile of `terms` photos has at least.
+  const auto adjusted = [&](TLevel level, int terms) {
+    level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
+    return level;
+  };
+  const auto tileLevels = [&](int c, std::size_t from, std::size_t to, TScratch& scratch) {
+    for (std::size_t t = from; t < to; ++t)
+      levels[c][t] = adjusted(tileValues(c, t, false, scratch), t < terms_.size() ? terms_[t] : 0);
+  };
   // Where a tile holds two grounds, smooth sky and textured land, its
   // spread is the sky's and the land's chance sums stand out of it: a light
   // sum is judged by its tile and by the tile of a grid shifted half a tile
-  // (which holds more of the sum's own ground), and must stand out of both.
-  // The shifted tile's terms are those of the tile at its centre. The
-  // colours' tiles, at half resolution, stay as they are: their defects
-  // sit on textured ground as often, and a wider spread there lost them.
-  std::vector<TLevel> shiftedLevels[kEvidenceChannels];
-  const auto shiftOf = [&](int c) { return tileSize / Scale(c) / 2; };
-  const auto shiftedColumns = [&](int c) {
-    const int tile = tileSize / Scale(c);
-    return (planes_[c].width + shiftOf(c) + tile - 1) / tile;
-  };
-  const auto tileLevels = [&](int c, std::size_t from, std::size_t to, TScratch& scratch) {
-    const TPlaneSum& p = planes_[c];
-    const int tile = tileSize / Scale(c);
-    const int columns = (p.width + tile - 1) / tile, rows = (p.height + tile - 1) / tile;
-    const auto adjusted = [&](TLevel level, std::size_t t) {
-      const int terms = t < terms_.size() ? terms_[t] : 0;
-      level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
-      return level;
-    };
-    for (std::size_t t = from; t < to; ++t) levels[c][t] = adjusted(tileValues(c, t, false, scratch), t);
-    // The shifted tiles, split between the halves alike.
-    const std::size_t shifted = shiftedLevels[c].size(), all = levels[c].size();
-    const std::size_t shiftedFrom = from * shifted / all, shiftedTo = to == all ? shifted : to * shifted / all;
-    const int sc = shiftedColumns(c);
-    for (std::size_t t = shiftedFrom; t < shiftedTo; ++t) {
-      const int cx = std::min(int(t % std::size_t(sc)), columns - 1), cy = std::min(int(t / std::size_t(sc)), rows - 1);
-      shiftedLevels[c][t] = adjusted(tileValues(c, t, false, scratch, shiftOf(c)), std::size_t(cy * columns + cx));
+  // (which holds more of the sum's own ground), and must stand out of both
+  // where the shifted tile spreads kTwoGroundsWider times as wide: a tile
+  // of one ground spreads about as its neighbours, and is judged as it was.
+  // The shifted tile's terms are those of the tile at its centre; its level
+  // is measured when a sum there is first judged. The colours' tiles stay
+  // as they are: their defects on textured ground were lost by it.
+  const int shift = tileSize / 2;
+  const int lightColumns = (width_ + tileSize - 1) / tileSize, lightRows = (height_ + tileSize - 1) / tileSize;
+  const int shiftedColumns = (width_ + shift + tileSize - 1) / tileSize;
+  std::vector<std::optional<TLevel>> shiftedLevels(std::size_t(shiftedColumns) *
+                                                   std::size_t((height_ + shift + tileSize - 1) / tileSize));
+  const auto shiftedLevel = [&](int x, int y) -> const TLevel& {
+    const int tx = (x + shift) / tileSize, ty = (y + shift) / tileSize;
+    std::optional<TLevel>& level = shiftedLevels[std::size_t(ty * shiftedColumns + tx)];
+    if (!level) {
+      const std::size_t centre = std::size_t(std::min(ty, lightRows - 1) * lightColumns + std::min(tx, lightColumns - 1));
+      level = adjusted(tileValues(kEvidenceLight, std::size_t(ty * shiftedColumns + tx), false, scratches[0], shift),
+                       centre < terms_.size() ? terms_[centre] : 0);
     }
+    return *level;
   };
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
@@ -445,9 +450,6 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const std::size_t tiles = std::size_t((p.width + tile - 1) / tile) * std::size_t((p.height + tile - 1) / tile);
     levels[c].resize(tiles);
     plainLevels[c].resize(tiles);
-    const int shift = shiftOf(c);
-    if (c == kEvidenceLight)
-      shiftedLevels[c].resize(std::size_t(shiftedColumns(c)) * std::size_t((p.height + shift + tile - 1) / tile));
   }
   // On two threads: the light beside the colours (a quarter of its pixels
   // each), then the light's tiles in halves.
@@ -484,9 +486,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
     float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
     if (!plain && c == kEvidenceLight) {
-      const int shift = shiftOf(c);
-      const TLevel& other = shiftedLevels[c][std::size_t(((y + shift) / tile) * shiftedColumns(c) + (x + shift) / tile)];
-      s = std::min(s, (float(gathered[c][i]) - other.median) / other.spread);
+      const TLevel& other = shiftedLevel(x, y);
+      if (other.spread >= kTwoGroundsWider * level.spread)
+        s = std::min(s, (float(gathered[c][i]) - other.median) / other.spread);
     }
     const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
     if (!plain && c == kEvidenceBlue && edge) s /= blueEdgeWidening;
