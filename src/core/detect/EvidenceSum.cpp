@@ -393,7 +393,9 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int tx = int(t % std::size_t(columns)), ty = int(t / std::size_t(columns));
     // Filled through plain pointers, row by row: a loop the compiler keeps
     // in registers.
-    const auto start = [&](int at, int size) { return shift ? std::clamp(at - shift, 0, std::max(size - tile, 0)) : at; };
+    const auto start = [&](int at, int size) {
+      return shift ? std::clamp(at - shift, 0, std::max(size - tile, 0)) : at;
+    };
     const int left = start(tx * tile, p.width), right = std::min(left + tile, p.width);
     const int top = start(ty * tile, p.height), bottom = std::min(top + tile, p.height);
     values.resize(std::size_t(right - left) * std::size_t(bottom - top));
@@ -438,7 +440,8 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     const int tx = (x + shift) / tileSize, ty = (y + shift) / tileSize;
     std::optional<TLevel>& level = shiftedLevels[std::size_t(ty * shiftedColumns + tx)];
     if (!level) {
-      const std::size_t centre = std::size_t(std::min(ty, lightRows - 1) * lightColumns + std::min(tx, lightColumns - 1));
+      const std::size_t centre =
+          std::size_t(std::min(ty, lightRows - 1) * lightColumns + std::min(tx, lightColumns - 1));
       level = adjusted(tileValues(kEvidenceLight, std::size_t(ty * shiftedColumns + tx), false, scratches[0], shift),
                        centre < terms_.size() ? terms_[centre] : 0);
     }
