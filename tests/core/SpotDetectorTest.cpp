@@ -357,6 +357,41 @@ TEST(EvidenceSum, AColourSpotWhoseLightIsFaintSitsAtTheLightPeakNearIt) {
   }
 }
 
+// A tile whose upper part is smooth sky and lower part textured ground:
+// the sky narrows the tile's spread, and the ground's chance sums would
+// stand out of it. Judged by the ground around them too, they do not, while
+// a defect on that ground still does.
+TEST(EvidenceSum, ATileOfSkyAndGroundJudgesTheGroundByItsOwnSpread) {
+  constexpr int kSide = 128, kTile = 64, kHorizon = 52, kPhotos = 20, kX = 90, kY = 58;
+  for (const bool defect : {false, true}) {
+    SCOPED_TRACE(defect ? "with a defect on the ground" : "chance alone");
+    TEvidenceSum sum(kSide, kSide);
+    std::uint32_t state = 5;
+    for (int p = 0; p < kPhotos; ++p) {
+      TPhotoEvidence e;
+      for (int c = 0; c < kEvidenceChannels; ++c) {
+        const int side = c == kEvidenceLight ? kSide : kSide / 2;
+        e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
+      }
+      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      std::vector<std::int8_t>& light = e.planes[kEvidenceLight].units;
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+          state = state * 1103515245u + 12345u;
+          const int reach = y < kHorizon ? 1 : 6;  // sky: -1 to +1 units; ground: -6 to +6
+          light[std::size_t(y) * kSide + std::size_t(x)] = std::int8_t(int((state >> 16) % (2 * reach + 1)) - reach);
+        }
+      if (defect) light[std::size_t(kY) * kSide + kX] = kEvidenceMax;
+      sum.Add(e, std::vector<bool>(4, true), kTile, 2);
+    }
+    std::vector<std::pair<int, int>> found;
+    for (const TEvidenceSpot& spot : sum.Spots(6.0f, 0, kTile)) found.emplace_back(spot.x, spot.y);
+    const std::vector<std::pair<int, int>> expected =
+        defect ? std::vector<std::pair<int, int>>{{kX, kY}} : std::vector<std::pair<int, int>>{};
+    EXPECT_EQ(found, expected);
+  }
+}
+
 // Added and judged on two threads, the same photos give the same spots,
 // field for field.
 TEST(SpotDetector, TwoThreadsGiveTheSameSpots) {
@@ -600,3 +635,4 @@ TEST(SpotDetector, PhotosOfAnotherSizeAreNotCounted) {
 
 }  // namespace
 }  // namespace glintmend
+

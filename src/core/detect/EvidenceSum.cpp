@@ -32,6 +32,10 @@ constexpr float kMinSumSpread = 2.0f;
 constexpr float kMinTermSpread = 1.5f;
 float LeastSpread(int terms) { return 1.5f * kMinTermSpread * std::sqrt(float(terms)); }
 
+// A tile of two grounds shows as a tile shifted half a tile that spreads
+// this many times as wide (see Spots).
+constexpr float kTwoGroundsWider = 1.25f;
+
 // A light sum short of the threshold by less than kPeakReach spreads
 // still counts where the photos peak at its pixel far more often than at
 // the other pixels of its tile: a defect sits at the same pixel in every
@@ -378,16 +382,22 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     std::vector<std::uint32_t> counts, deviations;
   };
   TScratch scratches[2];
-  const auto tileValues = [&](int c, std::size_t t, bool plain, TScratch& scratch) {
+  // A tile's values; `shift` moves the grid of tiles up and left by that
+  // many pixels, its tiles at the picture's edges moved inside it whole
+  // (the edges' tiles as the grid's own).
+  const auto tileValues = [&](int c, std::size_t t, bool plain, TScratch& scratch, int shift = 0) {
     std::vector<int>& values = scratch.values;
     const TPlaneSum& p = planes_[c];
     const int tile = tileSize / Scale(c);
-    const int columns = (p.width + tile - 1) / tile;
+    const int columns = (p.width + shift + tile - 1) / tile;
     const int tx = int(t % std::size_t(columns)), ty = int(t / std::size_t(columns));
     // Filled through plain pointers, row by row: a loop the compiler keeps
     // in registers.
-    const int left = tx * tile, right = std::min((tx + 1) * tile, p.width);
-    const int top = ty * tile, bottom = std::min((ty + 1) * tile, p.height);
+    const auto start = [&](int at, int size) {
+      return shift ? std::clamp(at - shift, 0, std::max(size - tile, 0)) : at;
+    };
+    const int left = start(tx * tile, p.width), right = std::min(left + tile, p.width);
+    const int top = start(ty * tile, p.height), bottom = std::min(top + tile, p.height);
     values.resize(std::size_t(right - left) * std::size_t(bottom - top));
     int* out = values.data();
     for (int y = top; y < bottom; ++y) {
@@ -403,13 +413,39 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     }
     return LevelOf(values, scratch.counts, scratch.deviations);
   };
+  // A tile's level, with the spread a tile of `terms` photos has at least.
+  const auto adjusted = [&](TLevel level, int terms) {
+    level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
+    return level;
+  };
   const auto tileLevels = [&](int c, std::size_t from, std::size_t to, TScratch& scratch) {
-    for (std::size_t t = from; t < to; ++t) {
-      TLevel level = tileValues(c, t, false, scratch);
-      const int terms = t < terms_.size() ? terms_[t] : 0;
-      level.spread = std::max(level.spread, LeastSpread(terms)) * FewTermsAllowance(terms, threshold);
-      levels[c][t] = level;
+    for (std::size_t t = from; t < to; ++t)
+      levels[c][t] = adjusted(tileValues(c, t, false, scratch), t < terms_.size() ? terms_[t] : 0);
+  };
+  // Where a tile holds two grounds, smooth sky and textured land, its
+  // spread is the sky's and the land's chance sums stand out of it: a light
+  // sum is judged by its tile and by the tile of a grid shifted half a tile
+  // (which holds more of the sum's own ground), and must stand out of both
+  // where the shifted tile spreads kTwoGroundsWider times as wide: a tile
+  // of one ground spreads about as its neighbours, and is judged as it was.
+  // The shifted tile's terms are those of the tile at its centre; its level
+  // is measured when a sum there is first judged. The colours' tiles stay
+  // as they are: their defects on textured ground were lost by it.
+  const int shift = tileSize / 2;
+  const int lightColumns = (width_ + tileSize - 1) / tileSize, lightRows = (height_ + tileSize - 1) / tileSize;
+  const int shiftedColumns = (width_ + shift + tileSize - 1) / tileSize;
+  std::vector<std::optional<TLevel>> shiftedLevels(std::size_t(shiftedColumns) *
+                                                   std::size_t((height_ + shift + tileSize - 1) / tileSize));
+  const auto shiftedLevel = [&](int x, int y) -> const TLevel& {
+    const int tx = (x + shift) / tileSize, ty = (y + shift) / tileSize;
+    std::optional<TLevel>& level = shiftedLevels[std::size_t(ty * shiftedColumns + tx)];
+    if (!level) {
+      const std::size_t centre =
+          std::size_t(std::min(ty, lightRows - 1) * lightColumns + std::min(tx, lightColumns - 1));
+      level = adjusted(tileValues(kEvidenceLight, std::size_t(ty * shiftedColumns + tx), false, scratches[0], shift),
+                       centre < terms_.size() ? terms_[centre] : 0);
     }
+    return *level;
   };
   for (int c = 0; c < kEvidenceChannels; ++c) {
     const TPlaneSum& p = planes_[c];
@@ -452,6 +488,11 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
     if (plain && !plainLevels[c][t]) plainLevels[c][t] = tileValues(c, t, true, scratches[0]);
     const TLevel& level = plain ? *plainLevels[c][t] : levels[c][t];
     float s = (float(plain ? p.Robust(i) : gathered[c][i]) - level.median) / level.spread;
+    if (!plain && c == kEvidenceLight) {
+      const TLevel& other = shiftedLevel(x, y);
+      if (other.spread >= kTwoGroundsWider * level.spread)
+        s = std::min(s, (float(gathered[c][i]) - other.median) / other.spread);
+    }
     const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
     if (!plain && c == kEvidenceBlue && edge) s /= blueEdgeWidening;
     return std::max(s, 0.0f);

@@ -42,6 +42,8 @@ class TEvidenceSum {
 
   // The spots whose sum in some channel, gathered over a defect's reach,
   // stands out by `threshold` spreads of the same sums of their tile (a
+  // light sum of its tile and of the tile of a grid shifted half a tile, so
+  // a tile of sky and land does not judge the land by the sky's spread; a
   // light sum a little short of it too, where the photos peak at its pixel
   // far more often than at the tile's others: TPeakCount; a
   // tile that counted few photos has a wider spread, and the blue plane's
