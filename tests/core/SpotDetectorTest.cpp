@@ -21,6 +21,40 @@ using testing::SetPhotos;
 using testing::TPlantedDefect;
 using testing::TSetPhoto;
 
+// A photo's evidence of side x side pixels, nothing standing out.
+TPhotoEvidence BlankEvidence(int side) {
+  TPhotoEvidence e;
+  for (int c = 0; c < kEvidenceChannels; ++c) {
+    const int planeSide = c == kEvidenceLight ? side : side / 2;
+    e.planes[c] = {planeSide, planeSide, std::vector<std::int8_t>(std::size_t(planeSide) * planeSide, 0)};
+  }
+  e.levels.assign(std::size_t(side) * side, 0);
+  return e;
+}
+
+// Evidence units from -reach to +reach, the same on every machine.
+std::int8_t Grain(std::uint32_t& state, int reach) {
+  state = state * 1103515245u + 12345u;
+  return std::int8_t(int((state >> 16) % unsigned(2 * reach + 1)) - reach);
+}
+
+// A photo's evidence with light texture of -3 to +3 units.
+TPhotoEvidence TexturedEvidence(int side, std::uint32_t& state) {
+  TPhotoEvidence e = BlankEvidence(side);
+  for (std::int8_t& u : e.planes[kEvidenceLight].units) u = Grain(state, 3);
+  return e;
+}
+
+// A light of 4 units at (x, y) of a side-wide plane; when `outshone`, a
+// neighbour of 5 beside it, a different one in each photo.
+void PlaceLight(std::vector<std::int8_t>& light, int side, int x, int y, bool outshone, int photo) {
+  constexpr std::pair<int, int> kAround[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  light[std::size_t(y) * std::size_t(side) + std::size_t(x)] = 4;
+  if (!outshone) return;
+  const auto [dx, dy] = kAround[photo % 8];
+  light[std::size_t(y + dy) * std::size_t(side) + std::size_t(x + dx)] = 5;
+}
+
 TPhotoFindings Findings(const std::string& jpeg) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(jpeg.data());
   TBitmap raster;
@@ -188,12 +222,7 @@ TEST(EvidenceSum, APhotoCountsWhereItsSpotShowsWithinAPixel) {
     SCOPED_TRACE(kPhotos);
     TEvidenceSum sum(kSide, kSide);
     for (int p = 0; p < kPhotos; ++p) {
-      TPhotoEvidence e;
-      for (int c = 0; c < kEvidenceChannels; ++c) {
-        const int side = c == kEvidenceLight ? kSide : kSide / 2;
-        e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
-      }
-      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      TPhotoEvidence e = BlankEvidence(kSide);
       TEvidencePlane& light = e.planes[kEvidenceLight];
       light.units[std::size_t(kY) * kSide + kX] = kEvidenceUnitsPerSpread + 2;  // below 2 spreads: no show
       const auto [x, y] = shownAt[p % 4];
@@ -253,27 +282,13 @@ TEST(PeakCount, CountsWhereTheLightPeaks) {
 // photo, does not; nor does one short by more than a spread.
 TEST(EvidenceSum, ALightSumJustShortCountsWhereThePhotosPeakAtItsPixel) {
   constexpr int kSide = 64, kX = 30, kY = 30, kPhotos = 20;
-  const std::pair<int, int> around[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   const auto sumOf = [&](bool outshone) {
     TEvidenceSum sum(kSide, kSide);
     std::uint32_t state = 7;
     for (int p = 0; p < kPhotos; ++p) {
-      TPhotoEvidence e;
-      for (int c = 0; c < kEvidenceChannels; ++c) {
-        const int side = c == kEvidenceLight ? kSide : kSide / 2;
-        e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
-      }
-      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      TPhotoEvidence e = TexturedEvidence(kSide, state);
       std::vector<std::int8_t>& light = e.planes[kEvidenceLight].units;
-      for (std::int8_t& u : light) {  // texture: -3 to +3 units
-        state = state * 1103515245u + 12345u;
-        u = std::int8_t(int((state >> 16) % 7) - 3);
-      }
-      light[std::size_t(kY) * kSide + kX] = 4;
-      if (outshone) {
-        const auto [dx, dy] = around[p % 8];
-        light[std::size_t(kY + dy) * kSide + std::size_t(kX + dx)] = 5;
-      }
+      PlaceLight(light, kSide, kX, kY, outshone, p);
       sum.Add(e, {true}, kSide, 1);
     }
     return sum;
@@ -302,7 +317,6 @@ TEST(EvidenceSum, ALightSumJustShortCountsWhereThePhotosPeakAtItsPixel) {
 // leaves it where its colour centres.
 TEST(EvidenceSum, AColourSpotWhoseLightIsFaintSitsAtTheLightPeakNearIt) {
   constexpr int kSide = 64, kPhotos = 20, kCell = 15;  // the colour of photo pixels 30 and 31
-  const std::pair<int, int> kAround[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   struct TCase {
     const char* what;
     int lightX, lightY;  // a light of 4 units in every photo, or none at -1
@@ -320,25 +334,10 @@ TEST(EvidenceSum, AColourSpotWhoseLightIsFaintSitsAtTheLightPeakNearIt) {
     TEvidenceSum sum(kSide, kSide);
     std::uint32_t state = 11;
     for (int p = 0; p < kPhotos; ++p) {
-      TPhotoEvidence e;
-      for (int ch = 0; ch < kEvidenceChannels; ++ch) {
-        const int side = ch == kEvidenceLight ? kSide : kSide / 2;
-        e.planes[ch] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
-      }
-      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      TPhotoEvidence e = TexturedEvidence(kSide, state);
       std::vector<std::int8_t>& light = e.planes[kEvidenceLight].units;
-      for (std::int8_t& u : light) {  // texture: -3 to +3 units
-        state = state * 1103515245u + 12345u;
-        u = std::int8_t(int((state >> 16) % 7) - 3);
-      }
       e.planes[kEvidenceRed].units[std::size_t(kCell) * (kSide / 2) + kCell] = kEvidenceMax;
-      if (c.lightX >= 0) {
-        light[std::size_t(c.lightY) * kSide + std::size_t(c.lightX)] = 4;
-        if (!c.everyPhotoAtOnePixel) {  // outshone by a neighbour, a different one in each photo
-          const auto [dx, dy] = kAround[p % 8];
-          light[std::size_t(c.lightY + dy) * kSide + std::size_t(c.lightX + dx)] = 5;
-        }
-      }
+      if (c.lightX >= 0) PlaceLight(light, kSide, c.lightX, c.lightY, !c.everyPhotoAtOnePixel, p);
       sum.Add(e, {true}, kSide, 1);
     }
     const std::vector<TEvidenceSpot> spots = sum.Spots(6.0f, 0, kSide);
@@ -368,18 +367,12 @@ TEST(EvidenceSum, ATileOfSkyAndGroundJudgesTheGroundByItsOwnSpread) {
     TEvidenceSum sum(kSide, kSide);
     std::uint32_t state = 5;
     for (int p = 0; p < kPhotos; ++p) {
-      TPhotoEvidence e;
-      for (int c = 0; c < kEvidenceChannels; ++c) {
-        const int side = c == kEvidenceLight ? kSide : kSide / 2;
-        e.planes[c] = {side, side, std::vector<std::int8_t>(std::size_t(side) * side, 0)};
-      }
-      e.levels.assign(std::size_t(kSide) * kSide, 0);
+      TPhotoEvidence e = BlankEvidence(kSide);
       std::vector<std::int8_t>& light = e.planes[kEvidenceLight].units;
       for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
-          state = state * 1103515245u + 12345u;
           const int reach = y < kHorizon ? 1 : 6;  // sky: -1 to +1 units; ground: -6 to +6
-          light[std::size_t(y) * kSide + std::size_t(x)] = std::int8_t(int((state >> 16) % (2 * reach + 1)) - reach);
+          light[std::size_t(y) * kSide + std::size_t(x)] = Grain(state, reach);
         }
       if (defect) light[std::size_t(kY) * kSide + kX] = kEvidenceMax;
       sum.Add(e, std::vector<bool>(4, true), kTile, 2);
