@@ -246,11 +246,12 @@ int main(int argc, char** argv) {
       bool tripodCounted = false;
       for (int p = 0; p < photos; ++p) {
         std::string jpeg = set.Jpeg(p, !clean);
-        const TBitmap decoded = Decoded(jpeg);
-        detector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, settings));
-        if (terms && !clean) lowDetector.Add(AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, lowSettings));
+        // A photo's findings do not depend on the threshold: one analysis
+        // serves every detector.
+        const TPhotoFindings f = AnalysePhoto(Decoded(jpeg), set.Photos()[std::size_t(p)].seconds, settings);
+        detector.Add(f);
+        if (terms && !clean) lowDetector.Add(f);
         if (discriminate) {
-          const TPhotoFindings f = AnalysePhoto(decoded, set.Photos()[std::size_t(p)].seconds, discriminateSettings);
           discriminateDetector.Add(f);
           if (!set.Photos()[std::size_t(p)].tripod || !tripodCounted) discriminators.Add(f.evidence);
           tripodCounted = tripodCounted || set.Photos()[std::size_t(p)].tripod;

@@ -502,6 +502,15 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
   const auto lightSum = [&](int x, int y) {
     return gathered[kEvidenceLight][std::size_t(y) * std::size_t(width_) + std::size_t(x)];
   };
+  // No light sum of (x, y)'s 3 x 3 inside the picture is larger than its own.
+  const auto atLightPeak = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int qx = x + dx, qy = y + dy;
+        if (qx >= 0 && qy >= 0 && qx < width_ && qy < height_ && lightSum(qx, qy) > lightSum(x, y)) return false;
+      }
+    return true;
+  };
 
   // Every pixel that stands out, at the photo's resolution.
   struct TStandingOut {
@@ -533,15 +542,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
           if (c == kEvidenceLight && s < threshold) {
             // Only at the sum's own peak: its neighbours' counts would be
             // so many more chances.
-            bool top = true;
-            for (int dy = -1; dy <= 1; ++dy)
-              for (int dx = -1; dx <= 1; ++dx) {
-                const int qx = x + dx, qy = y + dy;
-                if ((dx || dy) && qx >= 0 && qy >= 0 && qx < p.width && qy < p.height &&
-                    lightSum(qx, qy) > gathered[c][row + std::size_t(x)])
-                  top = false;
-              }
-            if (!top) continue;
+            if (!atLightPeak(x, y)) continue;
             const float peaks = peaks_.Standing(x, y, tileSize, peakTiles);
             s = (s + kPeakWeight * peaks) / std::sqrt(1 + kPeakWeight * kPeakWeight);
             if (s < threshold) continue;
@@ -589,11 +590,7 @@ std::vector<TEvidenceSpot> TEvidenceSum::Spots(float threshold, int minPhotos, i
                 if (qx < 1 || qy < 1 || qx >= width_ - 1 || qy >= height_ - 1) continue;
                 const float there = significance(kEvidenceLight, qx, qy);
                 if (there < need || (moved && there == need)) continue;
-                bool top = true;
-                for (int ey = -1; ey <= 1; ++ey)
-                  for (int ex = -1; ex <= 1; ++ex)
-                    if ((ex || ey) && lightSum(qx + ex, qy + ey) > lightSum(qx, qy)) top = false;
-                if (!top || peaks_.Standing(qx, qy, tileSize, peakTiles) < kMovedPeaksLeast) continue;
+                if (!atLightPeak(qx, qy) || peaks_.Standing(qx, qy, tileSize, peakTiles) < kMovedPeaksLeast) continue;
                 need = there, moved = true, px = qx, py = qy;
               }
           }
